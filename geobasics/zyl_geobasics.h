@@ -1,0 +1,287 @@
+// Geodesy: reference ellipsoids, Transverse Mercator, UTM and UPS.
+//
+// Pure functions over plain values and constant tables; nothing here keeps
+// state, so every function may be called from any thread.
+//
+// Units: geographic positions in degrees, lengths in metres, except the
+// Transverse Mercator pair (LatLongToTM, TMToLatLong), the meridian arc and
+// UTMCentralMeridian, which work in radians. Results come back through the
+// trailing by-reference arguments.
+//
+// Accuracy (WGS84; docs/accuracy.md has the figures and how to reproduce
+// them): the Transverse Mercator series agrees with an exact Transverse
+// Mercator to well under a millimetre within 3 degrees of the central meridian,
+// i.e. over a whole UTM zone; a forward/inverse round trip returns the input to
+// about 1e-9 degrees. UPS is closed form forward and a Newton iteration
+// (converged to the last bit) on the way back.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/rtl/zyl_types.h"
+#include "support/zyl_zylbase.h"
+
+namespace zyl {
+
+/// Error of the geodesy module, raised with a bare message text
+/// ("invalid eccentricity", "invalid reciprocal flattening").
+class EZYLGeoBasicsError : public EZYLError {
+ public:
+  using EZYLError::EZYLError;
+};
+
+// ===========================================================================
+// Ellipsoid catalogue and ellipsoid parameters
+// ===========================================================================
+
+/// The 61 catalogued reference ellipsoids. The ordinal is what a record
+/// stores (one byte); it never changes.
+enum TGeoEllipsoid : uint8_t {
+  gelWGS84,
+  gelWGS72,
+  gelWGS66,
+  gelWGS60,
+  gelClrk80RGS,
+  gelClrk66,
+  gelBess41,
+  gelBess41Jap,
+  gelBess41Nam,
+  gelNewInt67,
+  gelInt24,
+  gelEver69,
+  gelEver56,
+  gelEver48,
+  gelEver30Ind,
+  gelEverPak,
+  gelEverest,
+  gelGRS80,
+  gelAiry30,
+  gelModifAiry,
+  gelFish68,
+  gelFish60,
+  gelModifFish60,
+  gelAuNat65,
+  gelKrass40,
+  gelHough60,
+  gelSphere,
+  gelIndo74,
+  gelHelm06,
+  gelSGS85,
+  gelSAm69,
+  gelATS77,
+  gelAuthSph,
+  gelBesselMod,
+  gelCGCS2000,
+  gelClrk58,
+  gelClrk66Mich,
+  gelClrk80,
+  gelClrk80Arc,
+  gelClrk80Benoit,
+  gelClrk80IGN,
+  gelClrk80intfoot,
+  gelClrk80SGA22,
+  gelDan76,
+  gelEver30,
+  gelEver75,
+  gelGEM10C,
+  gelGRS67,
+  gelGRS67Mod,
+  gelHughes80,
+  gelIAG75,
+  gelInt24AuthSph,
+  gelOSU86F,
+  gelOSU91A,
+  gelPlessis17,
+  gelPopVisSphere,
+  gelPZ90,
+  gelStruve60,
+  gelWarOffice,
+  gelHongKong63,
+  gelNahrwan29
+};
+
+/// Number of catalogued ellipsoids (ordinals 0 .. GeoEllipsoidCount - 1).
+inline constexpr int GeoEllipsoidCount = 61;
+
+/// The two semi-axes of an ellipsoid, metres.
+struct TGeoEllipsoidAxes {
+  double SemiMajor;  ///< a
+  double SemiMinor;  ///< b (equal to a for the four spheres)
+};
+
+/// Semi-axes of every catalogued ellipsoid, exactly as catalogued (some differ
+/// in the last digits from other publications of the same ellipsoid: WGS84 and
+/// GRS80 have different b here). Nothing else is stored; flattening and
+/// eccentricity are derived on each call.
+extern const TGeoEllipsoidAxes GeoEllipsoidData[GeoEllipsoidCount];
+/// Display names ("WGS 1984", "Clarke 1866", ...).
+extern const String GeoEllipsoidName[GeoEllipsoidCount];
+/// Identifiers, spelled as the enumeration values ("gelWGS84", ...); used by
+/// text files and user interfaces to name an ellipsoid.
+extern const String GeoEllipsoidId[GeoEllipsoidCount];
+
+/// Finds an ellipsoid by its identifier (GeoEllipsoidId), first exactly, then
+/// ignoring ASCII case ("GELWGS84" finds gelWGS84).
+/// @param[in] Id the identifier.
+/// @param[out] Ellipsoid the ellipsoid found; untouched when none matches.
+/// @return whether one was found.
+bool EllipsoidFromId(const String& Id, TGeoEllipsoid& Ellipsoid);
+
+// A reciprocal flattening of 0 stands for "no flattening" (a sphere) wherever
+// one is given or returned. Callers that need the flattening f itself must
+// take 0 as f = 0 rather than divide by it.
+
+/// Reciprocal flattening 1/f = 1/(1 - b/a) of a catalogued ellipsoid; 0 for
+/// a sphere. WGS84 gives 298.257223560493 (from its catalogued axes).
+double RecipFlattening(TGeoEllipsoid Ellipsoid);
+/// Reciprocal flattening 1/(1 - b/a) of two semi-axes (any unit); 0 when they
+/// are equal. The axes are not reordered: minor axis first gives a negative
+/// result.
+double RecipFlattening(double SemiMajorAxis, double SemiMinorAxis);
+/// Reciprocal flattening 1/(1 - sqrt(1 - e^2)) from the squared eccentricity;
+/// 0 for e^2 = 0, 1 for e^2 = 1.
+/// @throw EZYLGeoBasicsError "invalid eccentricity" unless 0 <= e^2 <= 1.
+double RecipFlattening(double EccSquared);
+
+/// Squared first eccentricity e^2 = 1 - b^2/a^2 of a catalogued ellipsoid.
+double GeoEllEccSquared(TGeoEllipsoid Ellipsoid);
+/// Squared first eccentricity 1 - s^2/l^2 of two semi-axes given in either
+/// order (l the larger, s the smaller); 0 when they are equal.
+double GeoEllEccSquared(double Axis1, double Axis2);
+/// Squared first eccentricity 2f - f^2 with f = 1/RecipFlattening; 0 for a
+/// reciprocal flattening of 0. Not validated: any other value goes through
+/// the formula.
+double GeoEllEccSquared(double RecipFlattening);
+
+/// Semi-minor axis b = a (1 - 1/r) from the semi-major axis a and the
+/// reciprocal flattening r (b = a for r = 0); same unit as a.
+/// @throw EZYLGeoBasicsError "invalid reciprocal flattening" when r < 0 (or NaN).
+double EllipsoidMinAxFlat(double SemiMajorAxis, double RecipFlattening);
+/// Semi-minor axis b = a sqrt(1 - e^2) from the semi-major axis and the squared
+/// eccentricity; a for e^2 = 0, 0 for e^2 = 1.
+/// @throw EZYLGeoBasicsError "invalid eccentricity" unless 0 <= e^2 <= 1 (an
+///   e^2 above 1 has no real semi-minor axis).
+double EllipsoidMinAxEcc(double SemiMajorAxis, double EccSquared);
+
+// ===========================================================================
+// Transverse Mercator, UTM and UPS
+// ===========================================================================
+//
+// The Transverse Mercator projection is a series in the longitude difference
+// l (terms to l^8 in the northing, l^7 in the easting) about the meridian arc;
+// it is accurate within a UTM zone and degrades quickly beyond about 4 degrees
+// from the central meridian. UTM: scale 0.9996 on the central meridian, false
+// easting 500000 m, false northing 10000000 m in the southern hemisphere, zones
+// 1..60 of 6 degrees with the Norway and Svalbard exceptions, domain latitude
+// -80..84 and longitude -180 <= lon < 180. UPS: polar stereographic, scale
+// 0.994 at the pole, false easting and northing 2000000 m.
+//
+// None of these functions raises or rejects an argument; validity is reported
+// through a zone of 0.
+
+/// Length of the meridian arc from the equator to latitude Phi.
+/// @param[in] Phi latitude, radians (negative south; the result takes its sign).
+/// @param[in] Ellipsoid the ellipsoid.
+/// @return the arc length, metres (WGS84: 10001965.729312584 m to the pole).
+double ArcLengthOfMeridian(double Phi, TGeoEllipsoid Ellipsoid);
+
+/// Central meridian of a UTM zone, (6 Zone - 183) degrees.
+/// @param[in] Zone UTM zone number.
+/// @return the meridian in radians; 0 for a zone outside 1..60.
+double UTMCentralMeridian(int32_t Zone);
+
+/// Transverse Mercator forward, unscaled (scale 1 on the central meridian),
+/// origin at the equator on the central meridian, no false easting/northing.
+/// @param[in] Phi latitude, radians, -pi/2..pi/2.
+/// @param[in] Lambda longitude, radians.
+/// @param[in] Lambda0 central meridian, radians.
+/// @param[in] Ellipsoid the ellipsoid.
+/// @param[out] x easting, metres (positive east of Lambda0).
+/// @param[out] y northing, metres (negative south of the equator).
+void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellipsoid, double& x,
+                 double& y);
+
+/// Transverse Mercator inverse of LatLongToTM.
+/// @param[in] x easting, metres, unscaled, no false easting.
+/// @param[in] y northing, metres, unscaled, no false northing.
+/// @param[in] Lambda0 central meridian, radians.
+/// @param[in] Ellipsoid the ellipsoid.
+/// @param[out] Phi latitude, radians.
+/// @param[out] Lambda longitude, radians (not normalised).
+void TMToLatLong(double x, double y, double Lambda0, TGeoEllipsoid Ellipsoid, double& Phi,
+                 double& Lambda);
+
+/// UTM zone and latitude band of a position.
+/// @param[in] Latitude degrees.
+/// @param[in] Longitude degrees.
+/// @param[out] Zone 1..60 (Norway: 32 for band V and 3 <= lon < 12; Svalbard:
+///   31, 33, 35 or 37 for band X and 0 <= lon < 42); 0 outside the UTM domain
+///   (latitude -80..84, longitude -180 <= lon < 180) or for NaN.
+/// @param[out] ZoneLetter band letter 'C'..'X' without 'I' and 'O', 8 degrees
+///   each from -80; 'X' spans 72..84 inclusive. A blank (space) with zone 0.
+void GeoToUTMZone(double Latitude, double Longitude, int32_t& Zone, char16_t& ZoneLetter);
+/// UTM zone designation as text, the zone number followed by the band letter
+/// ("33U"); empty outside the UTM domain.
+String GeoToUTMZone(double Latitude, double Longitude);
+
+/// Geographic position to UTM.
+/// @param[in] Latitude degrees.
+/// @param[in] Longitude degrees.
+/// @param[in] Ellipsoid the ellipsoid.
+/// @param[out] Zone the zone of GeoToUTMZone; 0 outside the UTM domain, in
+///   which case the position is still projected, about the Greenwich meridian.
+/// @param[out] Easting metres, including the false easting 500000.
+/// @param[out] Northing metres. The hemisphere follows the sign of the
+///   projected northing (that is, of the latitude): a negative one gets the
+///   false northing 10000000 added; the equator gives 0.
+void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, int32_t& Zone,
+                  double& Easting, double& Northing);
+
+/// UTM to geographic position.
+/// @param[in] Easting metres, including the false easting.
+/// @param[in] Northing metres, including the false northing in the south.
+/// @param[in] Zone UTM zone; outside 1..60 the Greenwich meridian is used. The
+///   result is not checked against the zone's extent.
+/// @param[in] SouthernHemisphere whether the northing carries the southern
+///   false northing.
+/// @param[in] Ellipsoid the ellipsoid.
+/// @param[out] Latitude degrees.
+/// @param[out] Longitude degrees, not normalised.
+void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool SouthernHemisphere,
+                  TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude);
+
+/// Geographic position to UPS, projected from the pole of the position's own
+/// hemisphere (latitude >= 0: north). No latitude limit applies.
+/// @param[in] Latitude degrees, -90..90; +-90 gives (2000000, 2000000).
+/// @param[in] Longitude degrees; normalised once into -180..180.
+/// @param[in] Ellipsoid the ellipsoid.
+/// @param[out] Easting metres, false easting 2000000; exactly 2000000 for the
+///   (normalised) longitude -180 (which +180 becomes).
+/// @param[out] Northing metres, false northing 2000000; exactly 2000000 for
+///   longitudes +-90.
+void LatLongToUPS(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, double& Easting,
+                  double& Northing);
+
+/// UPS to geographic position: at most six Newton steps, each a fixed amount
+/// of work; converged to the last bit in practice (four steps or fewer at
+/// 85 degrees).
+/// @param[in] Easting metres, including the false easting 2000000.
+/// @param[in] Northing metres, including the false northing 2000000.
+/// @param[in] SouthernHemisphere whether the grid is the south polar one.
+/// @param[in] Ellipsoid the ellipsoid.
+/// @param[out] Latitude degrees, positive for the north and negative for the
+///   south (the pole itself: 90, or -90).
+/// @param[out] Longitude degrees, -180..180; at the pole 180 for the north and
+///   0 for the south.
+void UPSToLatLong(double Easting, double Northing, bool SouthernHemisphere,
+                  TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude);
+
+// ===========================================================================
+// Geocentric coordinates and datum transformation (to come)
+// ===========================================================================
+
+// ===========================================================================
+// Country table (to come)
+// ===========================================================================
+
+}  // namespace zyl

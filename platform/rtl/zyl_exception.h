@@ -1,0 +1,49 @@
+// Exception base of the runtime and the runtime's own error classes.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/rtl/zyl_types.h"
+
+namespace zyl {
+
+/// Base of every exception the library raises. Message() gives the UTF-16
+/// text, what() the same text in UTF-8.
+class Exception : public std::exception {
+ public:
+  explicit Exception(String Message);
+  const String& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FUtf8.c_str(); }
+
+ private:
+  String FMessage;
+  std::string FUtf8;
+};
+
+/// Input/output error of the file routines: the system error code (errno)
+/// and the name of the file concerned.
+class EInOutError : public Exception {
+ public:
+  EInOutError(String Message, int ErrorCode, String FileName);
+  int ErrorCode() const noexcept { return FErrorCode; }
+  const String& FileName() const noexcept { return FFileName; }
+
+ private:
+  int FErrorCode;
+  String FFileName;
+};
+
+/// A stream could not deliver or take the requested number of bytes.
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+/// Assign between incompatible objects.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace zyl

@@ -1,0 +1,97 @@
+// Byte streams: the abstract TStream, an in-memory stream and a file stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/rtl/zyl_classes.h"
+#include "platform/rtl/zyl_types.h"
+
+namespace zyl {
+
+enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
+
+/// A sequence of bytes with a current position.
+///
+/// Read and Write move as many bytes as they can and return that number;
+/// ReadBuffer and WriteBuffer move exactly Count bytes or raise EStreamError
+/// (a short file read is a clear error, never a partial record).
+class TStream : public TObject {
+ public:
+  virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
+  /// Moves the position; returns the new position. A position before 0
+  /// raises EStreamError; one beyond the end is allowed (a later write fills
+  /// the gap with zeros).
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+  virtual int64_t Size() const = 0;
+  /// Truncates or extends (with zeros); the position is kept but limited to
+  /// the new size.
+  virtual void SetSize(int64_t NewSize) = 0;
+
+  virtual int64_t Position() const = 0;
+  void SetPosition(int64_t Value) { Seek(Value, soBeginning); }
+
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
+  /// Copies Count bytes from Source's position (Count 0: all of Source from
+  /// its start); returns the number copied.
+  int64_t CopyFrom(TStream* Source, int64_t Count);
+};
+
+/// A stream held in memory.
+class TMemoryStream : public TStream {
+ public:
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
+  int64_t Position() const override { return FPosition; }
+  void SetSize(int64_t NewSize) override;
+
+  /// The bytes; valid until the next write or size change.
+  uint8_t* Memory() noexcept { return FData.data(); }
+  const uint8_t* Memory() const noexcept { return FData.data(); }
+  void Clear();
+  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream) const;
+  void LoadFromFile(const String& FileName);
+  void SaveToFile(const String& FileName) const;
+
+ private:
+  std::vector<uint8_t> FData;
+  int64_t FPosition = 0;
+};
+
+/// File open modes of TFileStream.
+enum TFileMode : uint16_t {
+  fmOpenRead = 0x0000,       ///< existing file, read only
+  fmOpenWrite = 0x0001,      ///< existing file, write only
+  fmOpenReadWrite = 0x0002,  ///< existing file, read and write
+  fmCreate = 0xFF00          ///< create or truncate, read and write
+};
+
+/// A stream on a file. Opening failures raise EInOutError with the system
+/// error code and the file name; the file is closed by the destructor.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const String& FileName, uint16_t Mode);
+  ~TFileStream() override;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() const override;
+  int64_t Position() const override { return FPosition; }
+  void SetSize(int64_t NewSize) override;
+  const String& FileName() const noexcept { return FFileName; }
+
+ private:
+  [[noreturn]] void RaiseIOError(const char* What) const;
+  String FFileName;
+  int FHandle = -1;
+  int64_t FPosition = 0;
+};
+
+}  // namespace zyl
