@@ -3,7 +3,7 @@ include(CMakePackageConfigHelpers)
 # Public headers keep their repository paths (geobasics/zyl_geobasics.h, ...).
 foreach(dir platform/rtl support geobasics)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir}
-    FILES_MATCHING PATTERN "*.h")
+    FILES_MATCHING PATTERN "*.h" PATTERN "*_detail.h" EXCLUDE)
 endforeach()
 
 install(TARGETS ${ZYL_EXPORTED_TARGETS} EXPORT zylgeoTargets

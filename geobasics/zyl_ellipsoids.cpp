@@ -4,73 +4,74 @@
 #include <cmath>
 
 #include "geobasics/zyl_geobasics.h"
+#include "geobasics/zyl_geobasics_detail.h"
 
 namespace zyl {
 
 // Exactly the catalogued axes, digits as published by the catalogue; derived
 // values are never stored so that they cannot drift from a and b.
 const TGeoEllipsoidAxes GeoEllipsoidData[GeoEllipsoidCount] = {
-    {6378137.0, 6356752.314245},  // gelWGS84
-    {6378135.0, 6356750.519915},  // gelWGS72
-    {6378145.0, 6356759.769356},  // gelWGS66
-    {6378165.0, 6356783.286959},  // gelWGS60
-    {6378249.145, 6356514.86955},  // gelClrk80RGS
-    {6378206.4, 6356583.8},  // gelClrk66
-    {6377397.155, 6356078.96284},  // gelBess41
-    {6377397.155, 6356078.963},  // gelBess41Jap
-    {6377483.865, 6356165.382966},  // gelBess41Nam
-    {6378157.5, 6356772.2},  // gelNewInt67
-    {6378388.0, 6356911.94613},  // gelInt24
-    {6377295.664, 6356094.667915},  // gelEver69
-    {6377301.243, 6356100.228368},  // gelEver56
-    {6377304.063, 6356103.039},  // gelEver48
-    {6377276.3452, 6356075.4133},  // gelEver30Ind
-    {6377309.613, 6356108.570542},  // gelEverPak
-    {6377298.556, 6356097.550301},  // gelEverest
-    {6378137.0, 6356752.31414},  // gelGRS80
-    {6377563.396, 6356256.91},  // gelAiry30
-    {6377340.189, 6356034.448},  // gelModifAiry
-    {6378150.0, 6356768.337303},  // gelFish68
-    {6378166.0, 6356784.283666},  // gelFish60
-    {6378155.0, 6356773.3205},  // gelModifFish60
-    {6378160.0, 6356774.719},  // gelAuNat65
-    {6378245.0, 6356863.0188},  // gelKrass40
-    {6378270.0, 6356794.343479},  // gelHough60
-    {6370997.0, 6370997.0},  // gelSphere
-    {6378160.0, 6356774.504086},  // gelIndo74
-    {6378200.0, 6356818.169628},  // gelHelm06
-    {6378136.0, 6356751.301569},  // gelSGS85
-    {6378160.0, 6356774.719},  // gelSAm69
-    {6378135.0, 6356750.304922},  // gelATS77
-    {6371000.0, 6371000.0},  // gelAuthSph
-    {6377492.018, 6356173.508713},  // gelBesselMod
-    {6378137.0, 6356752.31414},  // gelCGCS2000
+    {6378137.0, 6356752.314245},     // gelWGS84
+    {6378135.0, 6356750.519915},     // gelWGS72
+    {6378145.0, 6356759.769356},     // gelWGS66
+    {6378165.0, 6356783.286959},     // gelWGS60
+    {6378249.145, 6356514.86955},    // gelClrk80RGS
+    {6378206.4, 6356583.8},          // gelClrk66
+    {6377397.155, 6356078.96284},    // gelBess41
+    {6377397.155, 6356078.963},      // gelBess41Jap
+    {6377483.865, 6356165.382966},   // gelBess41Nam
+    {6378157.5, 6356772.2},          // gelNewInt67
+    {6378388.0, 6356911.94613},      // gelInt24
+    {6377295.664, 6356094.667915},   // gelEver69
+    {6377301.243, 6356100.228368},   // gelEver56
+    {6377304.063, 6356103.039},      // gelEver48
+    {6377276.3452, 6356075.4133},    // gelEver30Ind
+    {6377309.613, 6356108.570542},   // gelEverPak
+    {6377298.556, 6356097.550301},   // gelEverest
+    {6378137.0, 6356752.31414},      // gelGRS80
+    {6377563.396, 6356256.91},       // gelAiry30
+    {6377340.189, 6356034.448},      // gelModifAiry
+    {6378150.0, 6356768.337303},     // gelFish68
+    {6378166.0, 6356784.283666},     // gelFish60
+    {6378155.0, 6356773.3205},       // gelModifFish60
+    {6378160.0, 6356774.719},        // gelAuNat65
+    {6378245.0, 6356863.0188},       // gelKrass40
+    {6378270.0, 6356794.343479},     // gelHough60
+    {6370997.0, 6370997.0},          // gelSphere
+    {6378160.0, 6356774.504086},     // gelIndo74
+    {6378200.0, 6356818.169628},     // gelHelm06
+    {6378136.0, 6356751.301569},     // gelSGS85
+    {6378160.0, 6356774.719},        // gelSAm69
+    {6378135.0, 6356750.304922},     // gelATS77
+    {6371000.0, 6371000.0},          // gelAuthSph
+    {6377492.018, 6356173.508713},   // gelBesselMod
+    {6378137.0, 6356752.31414},      // gelCGCS2000
     {6378293.6452, 6356617.987671},  // gelClrk58
-    {6378450.0475, 6356826.62144},  // gelClrk66Mich
+    {6378450.0475, 6356826.62144},   // gelClrk66Mich
     {6378249.1448, 6356514.966196},  // gelClrk80
-    {6378249.145, 6356514.966399},  // gelClrk80Arc
-    {6378300.789, 6356566.435},  // gelClrk80Benoit
-    {6378249.2, 6356515.0},  // gelClrk80IGN
-    {6378306.3696, 6356571.996},  // gelClrk80intfoot
-    {6378249.2, 6356514.996942},  // gelClrk80SGA22
+    {6378249.145, 6356514.966399},   // gelClrk80Arc
+    {6378300.789, 6356566.435},      // gelClrk80Benoit
+    {6378249.2, 6356515.0},          // gelClrk80IGN
+    {6378306.3696, 6356571.996},     // gelClrk80intfoot
+    {6378249.2, 6356514.996942},     // gelClrk80SGA22
     {6377019.2567, 6355762.525844},  // gelDan76
-    {6377299.3656, 6356098.35901},  // gelEver30
-    {6377299.151, 6356098.14512},  // gelEver75
-    {6378137.0, 6356752.314245},  // gelGEM10C
-    {6378160.0, 6356774.516091},  // gelGRS67
-    {6378160.0, 6356774.719195},  // gelGRS67Mod
-    {6378273.0, 6356889.449},  // gelHughes80
-    {6378140.0, 6356755.288158},  // gelIAG75
-    {6371228.0, 6371228.0},  // gelInt24AuthSph
-    {6378136.2, 6356751.516927},  // gelOSU86F
-    {6378136.3, 6356751.616592},  // gelOSU91A
-    {6376523.0, 6355862.933256},  // gelPlessis17
-    {6378137.0, 6378137.0},  // gelPopVisSphere
-    {6378136.0, 6356751.361746},  // gelPZ90
-    {6378298.3, 6356657.14267},  // gelStruve60
-    {6378300.0, 6356751.689189},  // gelWarOffice
-    {6378235.6, 6356560.13971},  // gelHongKong63
-    {6378300.782, 6356566.42744},  // gelNahrwan29
+    {6377299.3656, 6356098.35901},   // gelEver30
+    {6377299.151, 6356098.14512},    // gelEver75
+    {6378137.0, 6356752.314245},     // gelGEM10C
+    {6378160.0, 6356774.516091},     // gelGRS67
+    {6378160.0, 6356774.719195},     // gelGRS67Mod
+    {6378273.0, 6356889.449},        // gelHughes80
+    {6378140.0, 6356755.288158},     // gelIAG75
+    {6371228.0, 6371228.0},          // gelInt24AuthSph
+    {6378136.2, 6356751.516927},     // gelOSU86F
+    {6378136.3, 6356751.616592},     // gelOSU91A
+    {6376523.0, 6355862.933256},     // gelPlessis17
+    {6378137.0, 6378137.0},          // gelPopVisSphere
+    {6378136.0, 6356751.361746},     // gelPZ90
+    {6378298.3, 6356657.14267},      // gelStruve60
+    {6378300.0, 6356751.689189},     // gelWarOffice
+    {6378235.6, 6356560.13971},      // gelHongKong63
+    {6378300.782, 6356566.42744},    // gelNahrwan29
 };
 const String GeoEllipsoidName[GeoEllipsoidCount] = {
     u"WGS 1984",
@@ -136,66 +137,18 @@ const String GeoEllipsoidName[GeoEllipsoidCount] = {
     u"Nahrwan 1929",
 };
 const String GeoEllipsoidId[GeoEllipsoidCount] = {
-    u"gelWGS84",
-    u"gelWGS72",
-    u"gelWGS66",
-    u"gelWGS60",
-    u"gelClrk80RGS",
-    u"gelClrk66",
-    u"gelBess41",
-    u"gelBess41Jap",
-    u"gelBess41Nam",
-    u"gelNewInt67",
-    u"gelInt24",
-    u"gelEver69",
-    u"gelEver56",
-    u"gelEver48",
-    u"gelEver30Ind",
-    u"gelEverPak",
-    u"gelEverest",
-    u"gelGRS80",
-    u"gelAiry30",
-    u"gelModifAiry",
-    u"gelFish68",
-    u"gelFish60",
-    u"gelModifFish60",
-    u"gelAuNat65",
-    u"gelKrass40",
-    u"gelHough60",
-    u"gelSphere",
-    u"gelIndo74",
-    u"gelHelm06",
-    u"gelSGS85",
-    u"gelSAm69",
-    u"gelATS77",
-    u"gelAuthSph",
-    u"gelBesselMod",
-    u"gelCGCS2000",
-    u"gelClrk58",
-    u"gelClrk66Mich",
-    u"gelClrk80",
-    u"gelClrk80Arc",
-    u"gelClrk80Benoit",
-    u"gelClrk80IGN",
-    u"gelClrk80intfoot",
-    u"gelClrk80SGA22",
-    u"gelDan76",
-    u"gelEver30",
-    u"gelEver75",
-    u"gelGEM10C",
-    u"gelGRS67",
-    u"gelGRS67Mod",
-    u"gelHughes80",
-    u"gelIAG75",
-    u"gelInt24AuthSph",
-    u"gelOSU86F",
-    u"gelOSU91A",
-    u"gelPlessis17",
-    u"gelPopVisSphere",
-    u"gelPZ90",
-    u"gelStruve60",
-    u"gelWarOffice",
-    u"gelHongKong63",
+    u"gelWGS84",        u"gelWGS72",         u"gelWGS66",       u"gelWGS60",     u"gelClrk80RGS",
+    u"gelClrk66",       u"gelBess41",        u"gelBess41Jap",   u"gelBess41Nam", u"gelNewInt67",
+    u"gelInt24",        u"gelEver69",        u"gelEver56",      u"gelEver48",    u"gelEver30Ind",
+    u"gelEverPak",      u"gelEverest",       u"gelGRS80",       u"gelAiry30",    u"gelModifAiry",
+    u"gelFish68",       u"gelFish60",        u"gelModifFish60", u"gelAuNat65",   u"gelKrass40",
+    u"gelHough60",      u"gelSphere",        u"gelIndo74",      u"gelHelm06",    u"gelSGS85",
+    u"gelSAm69",        u"gelATS77",         u"gelAuthSph",     u"gelBesselMod", u"gelCGCS2000",
+    u"gelClrk58",       u"gelClrk66Mich",    u"gelClrk80",      u"gelClrk80Arc", u"gelClrk80Benoit",
+    u"gelClrk80IGN",    u"gelClrk80intfoot", u"gelClrk80SGA22", u"gelDan76",     u"gelEver30",
+    u"gelEver75",       u"gelGEM10C",        u"gelGRS67",       u"gelGRS67Mod",  u"gelHughes80",
+    u"gelIAG75",        u"gelInt24AuthSph",  u"gelOSU86F",      u"gelOSU91A",    u"gelPlessis17",
+    u"gelPopVisSphere", u"gelPZ90",          u"gelStruve60",    u"gelWarOffice", u"gelHongKong63",
     u"gelNahrwan29",
 };
 
@@ -221,7 +174,7 @@ bool EllipsoidFromId(const String& Id, TGeoEllipsoid& Ellipsoid) {
 }
 
 double RecipFlattening(TGeoEllipsoid Ellipsoid) {
-  const TGeoEllipsoidAxes& e = GeoEllipsoidData[Ellipsoid];
+  const TGeoEllipsoidAxes& e = detail::EllipsoidAxes(Ellipsoid);
   return RecipFlattening(e.SemiMajor, e.SemiMinor);
 }
 
@@ -238,7 +191,7 @@ double RecipFlattening(double EccSquared) {
 }
 
 double GeoEllEccSquared(TGeoEllipsoid Ellipsoid) {
-  const TGeoEllipsoidAxes& e = GeoEllipsoidData[Ellipsoid];
+  const TGeoEllipsoidAxes& e = detail::EllipsoidAxes(Ellipsoid);
   return 1 - (e.SemiMinor * e.SemiMinor) / (e.SemiMajor * e.SemiMajor);
 }
 

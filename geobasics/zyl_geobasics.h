@@ -8,12 +8,14 @@
 // UTMCentralMeridian, which work in radians. Results come back through the
 // trailing by-reference arguments.
 //
-// Accuracy (WGS84; docs/accuracy.md has the figures and how to reproduce
-// them): the Transverse Mercator series agrees with an exact Transverse
-// Mercator to well under a millimetre within 3 degrees of the central meridian,
-// i.e. over a whole UTM zone; a forward/inverse round trip returns the input to
-// about 1e-9 degrees. UPS is closed form forward and a Newton iteration
-// (converged to the last bit) on the way back.
+// Accuracy (WGS84; docs/accuracy.md gives the figures and the commands that
+// reproduce them): the Transverse Mercator series stays within 0.016 mm of an
+// exact Transverse Mercator up to 3 degrees from the central meridian (0.04 mm
+// at 3.5, 0.8 mm at 6 degrees at the equator, 5 mm at 8); forward then inverse
+// returns a position to 0.03 mm within 3.5 degrees and to 0.4 mm (1e-8
+// degrees) anywhere in the UTM domain, the widened Norway and Svalbard zones
+// included. UPS is closed form forward; its inverse is a Newton iteration run
+// to the last bit, so a round trip is exact to about 10 nanometres.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +102,10 @@ enum TGeoEllipsoid : uint8_t {
   gelNahrwan29
 };
 
-/// Number of catalogued ellipsoids (ordinals 0 .. GeoEllipsoidCount - 1).
+/// Number of catalogued ellipsoids (ordinals 0 .. GeoEllipsoidCount - 1). The
+/// functions below that take a TGeoEllipsoid give NaN results for an ordinal
+/// beyond the catalogue (such as a damaged byte from a file) rather than read
+/// outside the tables.
 inline constexpr int GeoEllipsoidCount = 61;
 
 /// The two semi-axes of an ellipsoid, metres.
@@ -168,13 +173,14 @@ double EllipsoidMinAxEcc(double SemiMajorAxis, double EccSquared);
 // ===========================================================================
 //
 // The Transverse Mercator projection is a series in the longitude difference
-// l (terms to l^8 in the northing, l^7 in the easting) about the meridian arc;
-// it is accurate within a UTM zone and degrades quickly beyond about 4 degrees
-// from the central meridian. UTM: scale 0.9996 on the central meridian, false
-// easting 500000 m, false northing 10000000 m in the southern hemisphere, zones
-// 1..60 of 6 degrees with the Norway and Svalbard exceptions, domain latitude
-// -80..84 and longitude -180 <= lon < 180. UPS: polar stereographic, scale
-// 0.994 at the pole, false easting and northing 2000000 m.
+// l about the meridian arc (terms to l^8 in the northing, l^7 in the easting);
+// its error grows steeply with l: sub-millimetre within 6 degrees of the
+// central meridian, centimetres by 10 degrees. UTM: scale 0.9996 on the central
+// meridian, false easting 500000 m, false northing 10000000 m in the southern
+// hemisphere, zones 1..60 of 6 degrees with the Norway and Svalbard
+// exceptions, domain latitude -80..84 and longitude -180 <= lon < 180. UPS:
+// polar stereographic, scale 0.994 at the pole, false easting and northing
+// 2000000 m.
 //
 // None of these functions raises or rejects an argument; validity is reported
 // through a zone of 0.
@@ -253,7 +259,8 @@ void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool SouthernHe
 /// Geographic position to UPS, projected from the pole of the position's own
 /// hemisphere (latitude >= 0: north). No latitude limit applies.
 /// @param[in] Latitude degrees, -90..90; +-90 gives (2000000, 2000000).
-/// @param[in] Longitude degrees; normalised once into -180..180.
+/// @param[in] Longitude degrees; 360 is added or subtracted once, so that
+///   -540 <= lon < 540 maps into -180 <= lon < 180.
 /// @param[in] Ellipsoid the ellipsoid.
 /// @param[out] Easting metres, false easting 2000000; exactly 2000000 for the
 ///   (normalised) longitude -180 (which +180 becomes).
@@ -273,8 +280,8 @@ void LatLongToUPS(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, do
 ///   south (the pole itself: 90, or -90).
 /// @param[out] Longitude degrees, -180..180; at the pole 180 for the north and
 ///   0 for the south.
-void UPSToLatLong(double Easting, double Northing, bool SouthernHemisphere,
-                  TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude);
+void UPSToLatLong(double Easting, double Northing, bool SouthernHemisphere, TGeoEllipsoid Ellipsoid,
+                  double& Latitude, double& Longitude);
 
 // ===========================================================================
 // Geocentric coordinates and datum transformation (to come)

@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake git
   googletest libgtest-dev libbenchmark-dev
   g++-multilib                # 32-bit build of the GUI-free core
+  qemu-user                   # runs the 32-bit tests where the kernel cannot
   libgeographiclib-dev        # benchmark and accuracy peer only
   clang                       # libFuzzer targets
 )

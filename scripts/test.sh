@@ -20,8 +20,7 @@ run_suite() {
 
 run_suite "$out/release" -DCMAKE_BUILD_TYPE=Release -DZYL_WERROR=ON
 run_suite "$out/core32" -DCMAKE_BUILD_TYPE=Release -DZYL_WERROR=ON -DZYL_CORE_ONLY=ON \
-  -DZYL_BUILD_BENCH=OFF -DZYL_GTEST_FROM_SOURCE=ON \
-  -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32
+  -DZYL_BUILD_BENCH=OFF -DZYL_BUILD_TOOLS=OFF -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-m32.cmake"
 run_suite "$out/sanitize" -DCMAKE_BUILD_TYPE=Debug -DZYL_SANITIZE=ON -DZYL_BUILD_BENCH=OFF
 
 echo "All test suites passed."

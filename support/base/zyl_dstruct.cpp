@@ -15,11 +15,10 @@ constexpr int32_t kWordBits = 64;
 
 void TBitFld::SetSize(int32_t N) {
   if (N < 0) {
-    throw EZYLDStructError(u"TBitFld.SetSize: negative size " +
-                           Utf8ToString(std::to_string(N)));
+    throw EZYLDStructError(u"TBitFld.SetSize: negative size " + Utf8ToString(std::to_string(N)));
   }
   // assign() gives every word the value 0, also where the old vector had bits set.
-  FWords.assign(static_cast<size_t>(N / kWordBits + (N % kWordBits != 0)), 0);
+  FWords.assign((static_cast<size_t>(N) + kWordBits - 1) / kWordBits, 0);
   FSize = N;
 }
 

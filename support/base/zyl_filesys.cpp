@@ -18,7 +18,7 @@ String StripPath(const String& s) { return s.substr(NameStart(s)); }
 String StripExtension(const String& s) {
   const size_t start = NameStart(s);
   const size_t dot = s.rfind(u'.');
-  if (dot == String::npos || dot <= start) return s;  // no dot, or a leading one
+  if (dot == String::npos || dot <= start) return s;               // no dot, or a leading one
   if (s.find_first_not_of(u'.', start) == String::npos) return s;  // "..", "..."
   return s.substr(0, dot);
 }

@@ -12,12 +12,12 @@ TVector::TVector(int32_t Size) { SetVecSize(Size); }
 
 void TVector::SetVecSize(int32_t Size) {
   if (Size < 0) {
-    throw EMathError(u"TVector.SetVecSize: negative size (" +
-                     Utf8ToString(std::to_string(Size)) + u")");
+    throw EMathError(u"TVector.SetVecSize: negative size (" + Utf8ToString(std::to_string(Size)) +
+                     u")");
   }
   if (static_cast<uint64_t>(Size) > FValues.max_size()) {
-    throw EMathError(u"TVector.SetVecSize: size too large (" +
-                     Utf8ToString(std::to_string(Size)) + u")");
+    throw EMathError(u"TVector.SetVecSize: size too large (" + Utf8ToString(std::to_string(Size)) +
+                     u")");
   }
   FValues.resize(static_cast<std::size_t>(Size), 0.0);
 }

@@ -40,7 +40,7 @@ struct Command {
 };
 
 /// Every subcommand, in the order the tool's help lists them.
-std::span<const Command> Commands();
+std::span<const Command* const> Commands();
 
 /// The subcommand called `name`, or nullptr.
 const Command* FindCommand(std::string_view name);

@@ -148,8 +148,7 @@ bool IsBlankOrComment(std::string_view line) {
   return i == line.size() || line[i] == '#';
 }
 
-bool SplitFields(std::string_view line, std::vector<std::string_view>& fields,
-                 std::string& error) {
+bool SplitFields(std::string_view line, std::vector<std::string_view>& fields, std::string& error) {
   fields.clear();
   const size_t n = line.size();
   size_t i = 0;

@@ -62,7 +62,6 @@ bool IsBlankOrComment(std::string_view line);
 /// Splits a batch line into fields separated by blanks, tabs or one comma
 /// (with blanks around it allowed). An empty field (",,", a leading or
 /// trailing comma) gives false with a message.
-bool SplitFields(std::string_view line, std::vector<std::string_view>& fields,
-                 std::string& error);
+bool SplitFields(std::string_view line, std::vector<std::string_view>& fields, std::string& error);
 
 }  // namespace zyl::cli

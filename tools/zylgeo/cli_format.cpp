@@ -15,8 +15,7 @@ std::string FormatFixed(double v, int decimals) {
   char buf[340];
   const auto result = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   std::string text(buf, result.ptr);
-  if (text.size() > 1 && text[0] == '-' &&
-      text.find_first_not_of("0.", 1) == std::string::npos) {
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
     text.erase(0, 1);
   }
   return text;

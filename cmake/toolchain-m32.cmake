@@ -1,0 +1,20 @@
+# 32-bit x86 build on an x86-64 host with g++-multilib.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+# SSE2 arithmetic: x87 excess precision would change the last digits of results.
+set(CMAKE_C_FLAGS_INIT "-m32 -msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-m32 -msse2 -mfpmath=sse")
+set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+# The host's prebuilt GoogleTest is 64-bit: compile it from Debian's sources.
+set(ZYL_GTEST_FROM_SOURCE ON CACHE BOOL "" FORCE)
+# Kernels built without 32-bit support run the tests through user-mode
+# emulation; where the kernel can, the tests run natively.
+execute_process(COMMAND sh -c "printf 'int main(){return 0;}' | cc -m32 -x c - -o /tmp/zyl-m32-probe.$$ && /tmp/zyl-m32-probe.$$; r=$?; rm -f /tmp/zyl-m32-probe.$$; exit $r"
+  RESULT_VARIABLE ZYL_M32_NATIVE_RC OUTPUT_QUIET ERROR_QUIET)
+if(NOT ZYL_M32_NATIVE_RC EQUAL 0)
+  find_program(ZYL_QEMU_I386 qemu-i386 REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZYL_QEMU_I386})
+endif()
