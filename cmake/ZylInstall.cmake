@@ -1,7 +1,10 @@
 include(CMakePackageConfigHelpers)
 
 # Public headers keep their repository paths (geobasics/zyl_geobasics.h, ...).
-foreach(dir platform/rtl support geobasics)
+foreach(dir platform/rtl support ${ZYL_MODULES})
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    continue()
+  endif()
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir}
     FILES_MATCHING PATTERN "*.h" PATTERN "*_detail.h" EXCLUDE)
 endforeach()

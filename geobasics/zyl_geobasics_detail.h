@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 #include "geobasics/zyl_geobasics.h"
 
 namespace zyl::detail {
+
+inline constexpr double kDegToRad = std::numbers::pi / 180;
+inline constexpr double kRadToDeg = 180 / std::numbers::pi;
 
 inline constexpr TGeoEllipsoidAxes kNoEllipsoid{std::numeric_limits<double>::quiet_NaN(),
                                                 std::numeric_limits<double>::quiet_NaN()};

@@ -16,9 +16,8 @@ namespace zyl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180;
-constexpr double kRadToDeg = 180 / kPi;
+using detail::kDegToRad;
+using detail::kRadToDeg;
 
 constexpr double kUTMScale = 0.9996;
 constexpr double kUTMFalseEasting = 500000;

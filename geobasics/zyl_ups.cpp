@@ -18,9 +18,8 @@ namespace zyl {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180;
-constexpr double kRadToDeg = 180 / kPi;
+using detail::kDegToRad;
+using detail::kRadToDeg;
 
 constexpr double kUPSScale = 0.994;
 constexpr double kUPSFalseOrigin = 2000000;

@@ -10,6 +10,13 @@ PACKAGES=(
   qemu-user                   # runs the 32-bit tests where the kernel cannot
   libgeographiclib-dev        # benchmark and accuracy peer only
   clang                       # libFuzzer targets
+  python3                     # table generators and their checks
+  iso-codes                   # test input: ISO 3166-1 country codes
+  libproj-dev proj-data       # benchmark peer: datum transformation
+  libsqlite3-dev              # benchmark peer: database
+  libeigen3-dev               # test peer: least-squares fits
+  qt6-base-dev libjpeg62-turbo-dev   # GUI platform layer
+  xvfb xauth fonts-dejavu-core imagemagick   # GUI tests and image fixtures
 )
 
 missing=()

@@ -25,6 +25,12 @@ void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
   if (Count < 0 || Write(Buffer, Count) != Count) throw EStreamError(u"Stream write error");
 }
 
+int64_t TStream::SeekTarget(int64_t Offset, TSeekOrigin Origin) const {
+  const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? Position() : Size();
+  if (base + Offset < 0) throw EStreamError(u"Stream seek before the start");
+  return base + Offset;
+}
+
 int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
   if (Count == 0) {
     Source->SetPosition(0);
@@ -61,9 +67,7 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size();
-  if (base + Offset < 0) throw EStreamError(u"Stream seek before the start");
-  FPosition = base + Offset;
+  FPosition = SeekTarget(Offset, Origin);
   return FPosition;
 }
 
@@ -167,9 +171,7 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size();
-  if (base + Offset < 0) throw EStreamError(u"Stream seek before the start");
-  FPosition = base + Offset;
+  FPosition = SeekTarget(Offset, Origin);
   return FPosition;
 }
 

@@ -38,6 +38,10 @@ class TStream : public TObject {
   /// Copies Count bytes from Source's position (Count 0: all of Source from
   /// its start); returns the number copied.
   int64_t CopyFrom(TStream* Source, int64_t Count);
+
+ protected:
+  /// The position a Seek(Offset, Origin) moves to; EStreamError before 0.
+  int64_t SeekTarget(int64_t Offset, TSeekOrigin Origin) const;
 };
 
 /// A stream held in memory.

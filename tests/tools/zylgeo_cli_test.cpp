@@ -2,81 +2,22 @@
 // standard error and exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <initializer_list>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/tools/zylgeo_runner.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using Result = zyl::testing::ZylgeoResult;
 
-// An anonymous temporary file: created, then unlinked while kept open.
-int TempFile() {
-  std::string name = (std::filesystem::temp_directory_path() / "zylgeo_cli_XXXXXX").string();
-  const int fd = mkstemp(name.data());
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  unlink(name.c_str());
-  return fd;
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  lseek(fd, 0, SEEK_SET);
-  char buf[4096];
-  ssize_t n = 0;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  return text;
-}
-
-// Runs zylgeo with `args`, `input` on standard input and standard output to a
-// temporary file, or to `stdout_path` if given.
 Result Zylgeo(const std::vector<std::string>& args, const std::string& input = {},
               const char* stdout_path = nullptr) {
-  const int in = TempFile();
-  if (write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    throw std::runtime_error("cannot write the input file");
-  }
-  lseek(in, 0, SEEK_SET);
-  const int out = stdout_path != nullptr ? open(stdout_path, O_WRONLY) : TempFile();
-  const int err = TempFile();
-  if (out < 0) throw std::runtime_error("cannot open the output");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-  std::vector<char*> argv{const_cast<char*>(ZYLGEO_EXE)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, ZYLGEO_EXE, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " ZYLGEO_EXE);
-  int status = 0;
-  waitpid(pid, &status, 0);
-
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (stdout_path == nullptr) r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  close(in);
-  close(out);
-  close(err);
-  return r;
+  return zyl::testing::RunZylgeo(args, input, stdout_path);
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {

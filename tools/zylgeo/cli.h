@@ -1,7 +1,7 @@
 // The zylgeo command-line tool: the subcommand record, the tool's streams and
 // exit codes, and the dispatcher. Each family of subcommands lives in its own
-// cmd_*.cpp file; cli_commands.cpp lists them, so adding a subcommand touches
-// only its family file and that table.
+// cmd_*.cpp file and registers its commands there with a CommandRegistrar, so
+// adding a subcommand touches only its family's file.
 #pragma once
 
 #include <iosfwd>
@@ -39,7 +39,16 @@ struct Command {
   CommandHandler run;
 };
 
-/// Every subcommand, in the order the tool's help lists them.
+/// Adds a subcommand to the tool when the program starts. Define one static
+/// registrar per command, beside the command: `static CommandRegistrar r(kUtm, 100);`.
+/// Order places the command in the tool's help: 100s grid projections,
+/// 200s geocentric, 300s datums, 400s countries, 500s database, 600s calibration.
+class CommandRegistrar {
+ public:
+  CommandRegistrar(const Command& Command, int Order);
+};
+
+/// Every registered subcommand, in the order the tool's help lists them.
 std::span<const Command* const> Commands();
 
 /// The subcommand called `name`, or nullptr.

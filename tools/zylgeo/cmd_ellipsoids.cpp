@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/rtl/zyl_encoding.h"
+#include "tools/zylgeo/cli.h"
 #include "tools/zylgeo/cli_format.h"
 #include "tools/zylgeo/cli_points.h"
-#include "tools/zylgeo/commands.h"
 #include "tools/zylgeo/geo_common.h"
 
 namespace zyl::cli {
@@ -88,5 +88,7 @@ const Command kEllipsoidsCommand{
     "\n"
     "Options:\n" ZYLGEO_HELP_HELP,
     RunEllipsoids};
+
+const CommandRegistrar kEllipsoidsCommandRegistrar(kEllipsoidsCommand, 130);
 
 }  // namespace zyl::cli

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "tools/zylgeo/cli.h"
 #include "tools/zylgeo/cli_format.h"
-#include "tools/zylgeo/commands.h"
 #include "tools/zylgeo/geo_common.h"
 
 namespace zyl::cli {
@@ -254,5 +254,11 @@ const Command kZoneCommand{
     "\n"
     "Options:\n" ZYLGEO_HELP_HELP,
     RunZone};
+
+const CommandRegistrar kUtmCommandRegistrar(kUtmCommand, 100);
+const CommandRegistrar kUtmInverseCommandRegistrar(kUtmInverseCommand, 101);
+const CommandRegistrar kUpsCommandRegistrar(kUpsCommand, 102);
+const CommandRegistrar kUpsInverseCommandRegistrar(kUpsInverseCommand, 103);
+const CommandRegistrar kZoneCommandRegistrar(kZoneCommand, 120);
 
 }  // namespace zyl::cli

@@ -4,8 +4,8 @@
 #include <numbers>
 #include <string>
 
+#include "tools/zylgeo/cli.h"
 #include "tools/zylgeo/cli_format.h"
-#include "tools/zylgeo/commands.h"
 #include "tools/zylgeo/geo_common.h"
 
 namespace zyl::cli {
@@ -106,5 +106,8 @@ const Command kTmInverseCommand{
     "\n"
     "Options:\n" ZYLGEO_HELP_ELLIPSOID ZYLGEO_HELP_PRECISION ZYLGEO_HELP_HELP,
     RunTmInverse};
+
+const CommandRegistrar kTmCommandRegistrar(kTmCommand, 110);
+const CommandRegistrar kTmInverseCommandRegistrar(kTmInverseCommand, 111);
 
 }  // namespace zyl::cli
