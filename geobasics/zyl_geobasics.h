@@ -1,4 +1,5 @@
-// Geodesy: reference ellipsoids, Transverse Mercator, UTM and UPS.
+// Geodesy: reference ellipsoids, Transverse Mercator, UTM and UPS, geocentric
+// coordinates, datum transformation, and a table of countries.
 //
 // Pure functions over plain values and constant tables; nothing here keeps
 // state, so every function may be called from any thread.
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/zyl_shortstring.h"
 #include "platform/rtl/zyl_types.h"
 #include "support/zyl_zylbase.h"
 
@@ -284,11 +286,154 @@ void UPSToLatLong(double Easting, double Northing, bool SouthernHemisphere, TGeo
                   double& Latitude, double& Longitude);
 
 // ===========================================================================
-// Geocentric coordinates and datum transformation (to come)
+// Geocentric coordinates and datum transformation
 // ===========================================================================
+//
+// Geocentric (Earth-centred, Earth-fixed) Cartesian coordinates: X towards
+// latitude 0, longitude 0; Y towards latitude 0, longitude 90 E; Z towards the
+// north pole; metres. Heights are ellipsoidal heights in metres.
+//
+// The inverse (CartesianToGeo) is Bowring's formula in one step, without
+// iteration. Against an exact inverse on WGS84, for heights from -10 km to
+// +1000 km, its latitude is within 1.4e-11 degrees (1.5 micrometres on the
+// ground, worst near 33 degrees of latitude) and its height within a few
+// nanometres; docs/accuracy.md gives the figures and the command that
+// measures them. GeoToCartesian is closed form, exact to round-off.
+//
+// Datum transformation: a table of 271 datums, each with its ellipsoid and
+// seven parameters towards WGS 84 (index 269, all parameters zero). A
+// transformation goes through WGS 84: the source row's parameters forward,
+// then the target row's parameters negated (which is not the exact inverse,
+// so a datum transformed to itself keeps a residue of millimetres for a row
+// with rotations and scale). Rotations follow the position-vector convention:
+//   X1 = s (X - rz Y + ry Z) + DeltaX, Y1 = s (rz X + Y - rx Z) + DeltaY,
+//   Z1 = s (-ry X + rx Y + Z) + DeltaZ,  s = 1 + ScalePPM 1e-6,
+// rx, ry, rz being RotX, RotY, RotZ converted from arc seconds to radians.
+//
+// Where the parameters come from: geobasics/data/datums.csv records the public
+// source of every row (the NGA TR8350.2 datum list, the EPSG dataset), and
+// geobasics/data/README.md explains the columns. Nine rows take fixed
+// reference values (1, 13, 95, 183, 217, 238, 239, 268, 269). For eight rows
+// no published set exists and the table holds a stand-in instead of zeros:
+//   52 CYPRUS 1935: ED50 Cyprus (TR8350.2 EUR-E, as row 75), the only
+//      published shift of a classical datum of the island; the ellipsoids
+//      differ, so expect errors of 100 m or more;
+//   73, 77, 83 ED50 former Yugoslavia, Algeria, Oman: the ED50 mean (EUR-M,
+//      as row 59);
+//   85 ED79 Portugal: the ED79 mean (EUS, as row 84);
+//   254 S-42 Afghanistan: Pulkovo 1942's general set (EPSG:1254, as row 210);
+//   259, 261 TIMBALAI on Bessel 1841: the Timbalai 1948 mean (TIL, as row
+//      258), derived on Everest 1967: errors of about 100 m.
+// 29 rows are marked "doubt" there, a choice between published candidates:
+// 33, 37, 44, 45, 51, 59, 65, 80, 99, 108, 118, 119, 127, 132, 134, 143, 144,
+// 145, 181, 189, 194, 212, 219, 237, 246, 253, 257, 260, 263; the CSV names
+// the candidates not taken. The accuracy of a row is that of its source,
+// typically 1 to 25 m per axis.
+
+/// Geographic to geocentric coordinates.
+/// @param[in] Latitude degrees, -90..90 (not checked).
+/// @param[in] Longitude degrees, any value.
+/// @param[in] Height ellipsoidal height, metres.
+/// @param[in] Ellipsoid the ellipsoid.
+/// @param[out] X, Y, Z geocentric coordinates, metres.
+void GeoToCartesian(double Latitude, double Longitude, double Height, TGeoEllipsoid Ellipsoid,
+                    double& X, double& Y, double& Z);
+
+/// Geocentric to geographic coordinates, Bowring's formula in one step.
+/// @param[in] X, Y, Z geocentric coordinates, metres (anything; not checked).
+/// @param[in] Ellipsoid the ellipsoid; a sphere works (flattening 0).
+/// @param[out] Latitude degrees, -90..90.
+/// @param[out] Longitude degrees, -180..180 (atan2 of Y and X: every quadrant).
+/// @param[out] Height ellipsoidal height, metres.
+/// On the polar axis (X = Y = 0) the result is latitude 90 (Z >= 0) or -90,
+/// longitude 0, height |Z| - b; the centre of the ellipsoid gives latitude 90
+/// and height -b. NaN in, NaN out.
+void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, double& Latitude,
+                    double& Longitude, double& Height);
+
+/// Number of datums in the datum table; indexes run from 1 to GeoDatumCount.
+inline constexpr int32_t GeoDatumCount = 271;
+/// Index of WGS 84, the reference datum of the table (all parameters zero).
+inline constexpr int32_t GeoDatumWGS84 = 269;
+
+/// One row of the datum table: the datum's ellipsoid and its seven
+/// parameters towards WGS 84.
+struct TGeoDatum {
+  ShortString<33> Name;    ///< datum name, e.g. "ORDNANCE GB 1936"
+  ShortString<35> Region;  ///< area of validity ("Mean", "World" where it spans several)
+  TGeoEllipsoid Ellipsoid;
+  double DeltaX;    ///< translation, metres
+  double DeltaY;    ///< translation, metres
+  double DeltaZ;    ///< translation, metres
+  double ScalePPM;  ///< scale correction, parts per million
+  double RotX;      ///< rotation about X, arc seconds (position-vector convention)
+  double RotY;      ///< rotation about Y, arc seconds
+  double RotZ;      ///< rotation about Z, arc seconds
+};
+
+/// Reads one row of the datum table, so that applications can list the datums.
+/// @param[in] Index datum index, 1..GeoDatumCount.
+/// @param[out] Datum the row; untouched for an index outside the table.
+/// @return whether the index names a row.
+bool GetGeoDatum(int32_t Index, TGeoDatum& Datum);
+
+/// Status codes of HelmertTransform.
+inline constexpr int32_t htOk = 0;             ///< transformation done
+inline constexpr int32_t htBadSource = -1;     ///< source index outside 1..271
+inline constexpr int32_t htBadTarget = -2;     ///< target index outside 1..271
+inline constexpr int32_t htBadLatitude = -3;   ///< latitude outside -90..90
+inline constexpr int32_t htBadLongitude = -4;  ///< longitude outside -180..180
+
+/// Transforms a position from one datum of the table to another, through
+/// WGS 84, with the seven-parameter transformation described above. Never
+/// raises.
+/// @param[in] SourceDatum index of the datum of the input, 1..271.
+/// @param[in] Latitude degrees, -90..90 (bounds included).
+/// @param[in] Longitude degrees, -180..180 (bounds included).
+/// @param[in] Height ellipsoidal height on the source datum, metres.
+/// @param[in] TargetDatum index of the datum of the output, 1..271.
+/// @param[out] OutLatitude, OutLongitude degrees, OutHeight metres, on the
+///   target datum. With a bad index (status -1 or -2) they are the inputs
+///   unchanged and no row is read.
+/// @return 0, or the last failing check in the order -1 (source), -2 (target),
+///   -3 (latitude), -4 (longitude); a bad index is reported before a bad
+///   latitude or longitude, since then nothing is transformed. With -3 or -4
+///   the transformation is still carried out on the values given.
+int32_t HelmertTransform(int32_t SourceDatum, double Latitude, double Longitude, double Height,
+                         int32_t TargetDatum, double& OutLatitude, double& OutLongitude,
+                         double& OutHeight);
 
 // ===========================================================================
-// Country table (to come)
+// Country table
 // ===========================================================================
+
+/// One country or territory: names and codes (plain ASCII, lower-case codes),
+/// an approximate centre and the capital. geobasics/data/countries.csv records
+/// the source of every value.
+// Fields in record order; the padding this leaves is the price of that.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
+struct TCountryData {
+  ShortString<40> Name;      ///< English name
+  ShortString<2> Fips10;     ///< FIPS 10-4 code ("gm")
+  ShortString<2> ISO3166_2;  ///< ISO 3166-1 alpha-2 code ("de")
+  ShortString<3> ISO3166_3;  ///< ISO 3166-1 alpha-3 code ("deu")
+  double CLat;               ///< approximate centre, degrees north, two decimals
+  double CLong;              ///< approximate centre, degrees east, two decimals
+  ShortString<31> Capital;   ///< empty where there is none
+  double CapLat;             ///< capital (the centre where none), degrees, four decimals
+  double CapLong;            ///< capital (the centre where none), degrees, four decimals
+  int32_t CapAlt;            ///< altitude of the capital, metres (may be negative; 0 where none)
+};
+
+/// Number of rows of CountryData.
+inline constexpr int CountryCount = 231;
+
+/// The 231 countries and territories, indexed from 0, sorted by Name in
+/// ascending byte order; every row has all three codes, unique within each
+/// column. Countries of their time: "Serbia and Montenegro" and "Netherlands
+/// Antilles" carry their withdrawn ISO codes (cs/scg, an/ant). Three rows have
+/// no capital (Antarctica, Nauru, Western Sahara). Nothing in the library
+/// reads the table; it is data for applications.
+extern const TCountryData CountryData[CountryCount];
 
 }  // namespace zyl

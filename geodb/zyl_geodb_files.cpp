@@ -1,0 +1,233 @@
+// TGeoDB: the file set, opening and closing, recovery of interrupted work,
+// the system data and the progress event.
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "geodb/zyl_geodb.h"
+#include "geodb/zyl_geodb_detail.h"
+#include "platform/rtl/zyl_exception.h"
+#include "platform/rtl/zyl_files.h"
+#include "support/zyl_filesys.h"
+
+namespace zyl {
+
+using namespace geodb_detail;
+
+namespace {
+
+// System data of a new (or closed) database; the reserved bytes are left alone.
+void ResetSystemData(TgdbSystemData& Sd) {
+  Sd.HighestID = 0;
+  Sd.DBVersion = 4;
+  Sd.Description = String();
+  Sd.Revision = 0;
+}
+
+}  // namespace
+
+// A compaction writes both new files beside the old ones, then the commit
+// marker, then renames. With the marker present the renames are finished;
+// without it the new files are incomplete and dropped.
+void geodb_detail::FinishCompaction(const String& Base) {
+  const String commit = Base + kCommitExt;
+  const String parts[2] = {Base + kDataExt, Base + kEntryExt};
+  if (FileExists(commit)) {
+    for (const String& part : parts) {
+      const String temp = part + kTempSuffix;
+      if (FileExists(temp) && !RenameFile(temp, part)) {
+        throw EInOutError(u"Cannot complete the compaction of \"" + part + u"\"", EIO, part);
+      }
+    }
+    DeleteFile(commit);
+  } else {
+    for (const String& part : parts) DeleteFile(part + kTempSuffix);
+  }
+}
+
+// Creates FileName holding Bytes, through a temporary file and a rename, so
+// that a crash never leaves a partly written file under the final name.
+void geodb_detail::CreateFileAtomically(const String& FileName, const void* Bytes, int64_t Count) {
+  const String temp = FileName + u".new";
+  {
+    TFileStream f(temp, fmCreate);
+    f.WriteBuffer(Bytes, Count);
+  }
+  if (!RenameFile(temp, FileName)) {
+    DeleteFile(temp);
+    throw EInOutError(u"Cannot create file \"" + FileName + u"\"", EIO, FileName);
+  }
+}
+
+TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner) { ResetSystemData(FSystemData); }
+
+TGeoDB::~TGeoDB() {
+  FNumSumItems = 0;
+  if (FLazyWrite) {
+    try {
+      SaveAllIndexes();
+    } catch (const Exception&) {
+      // Nothing to report to; the next opening rebuilds stale index files.
+    }
+  }
+}
+
+void TGeoDB::RaiseError(const String& Text) const {
+  throw EZYLGeoDBError(u"Component \"" + Name() + u"\": " + Text);
+}
+
+void TGeoDB::Progress(int32_t Percent) {
+  if (FOnPercentDone && FOnPercDoneEnabled) FOnPercentDone(this, Percent);
+}
+
+String TGeoDB::DBName() const {
+  if (FNameGDS.empty()) return String();
+  return FNameGDS.substr(0, FNameGDS.size() - std::char_traits<char16_t>::length(kEntryExt));
+}
+
+void TGeoDB::CloseDatabase() {
+  FNameGDS.clear();
+  FNameGDD.clear();
+  for (String& n : FNameIX) n.clear();
+  FSumData.clear();
+  FNumSumItems = 0;
+  FIx0ItemId.clear();
+  FIx1LatLo.clear();
+  FIx2LatHi.clear();
+  FIx3LongLo.clear();
+  FIx4LongHi.clear();
+  ResetSystemData(FSystemData);
+}
+
+void TGeoDB::SetDBName(const String& Value) {
+  if (!FNameGDD.empty() && FLazyWrite) SaveAllIndexes();
+  if (Value.empty()) {
+    FLazyWrite = false;
+    CloseDatabase();
+    return;
+  }
+  const String base = StripExtension(Value);
+  try {
+    FinishCompaction(base);
+    String ixNames[5];
+    TIxItemIDRecArray ix0;
+    TIxLLRecArray ixll[4];
+    for (int k : {1, 2, 3, 4, 0}) {
+      ixNames[k] = IndexFileName(base, k);
+      if (!FileExists(ixNames[k])) WriteRecords<TIxLLRec>(ixNames[k], nullptr, 0);
+      if (k == 0) {
+        ix0 = ReadRecords<TIxItemIDRec>(ixNames[k]);
+      } else {
+        ixll[k - 1] = ReadRecords<TIxLLRec>(ixNames[k]);
+      }
+    }
+    TgdbSystemData sd = FSystemData;
+    const String gds = base + kEntryExt;
+    if (!FileExists(gds)) {
+      WriteRecords<TgdbData>(gds, nullptr, 0);
+      ResetSystemData(sd);
+    }
+    std::vector<TgdbData> entries = ReadRecords<TgdbData>(gds);
+    const String gdd = base + kDataExt;
+    if (FileExists(gdd)) {
+      TFileStream f(gdd, fmOpenRead);
+      if (f.Size() < kSystemDataSize) {
+        throw EInOutError(u"Data file \"" + gdd + u"\" is shorter than 260 bytes (damaged)", EIO,
+                          gdd);
+      }
+      f.ReadBuffer(&sd, kSystemDataSize);
+    } else {
+      CreateFileAtomically(gdd, &sd, kSystemDataSize);
+    }
+
+    FNameGDS = gds;
+    FNameGDD = gdd;
+    for (int k = 0; k < 5; ++k) FNameIX[k] = ixNames[k];
+    FSystemData = sd;
+    FSumData = std::move(entries);
+    FIx0ItemId.Assign(ix0);
+    FIx1LatLo.Assign(ixll[0]);
+    FIx2LatHi.Assign(ixll[1]);
+    FIx3LongLo.Assign(ixll[2]);
+    FIx4LongHi.Assign(ixll[3]);
+
+    // A deletion copies the last record into the gap, then cuts the file; a
+    // crash in between leaves the last record twice. Finish it.
+    const std::size_t n = FSumData.size();
+    if (n >= 2) {
+      const TgdbData& last = FSumData[n - 1];
+      for (std::size_t j = 0; j + 1 < n; ++j) {
+        if (FSumData[j].ItemId == last.ItemId &&
+            std::memcmp(&FSumData[j], &last, sizeof(TgdbData)) == 0) {
+          SetFileSize(FNameGDS, static_cast<int64_t>(n - 1) * kRecordSize);
+          FSumData.pop_back();
+          break;
+        }
+      }
+    }
+    FNumSumItems = static_cast<int32_t>(FSumData.size());
+    // Identifiers stay unique even when the system data lags behind the
+    // entry file (a foreign or restored data file).
+    for (const TgdbData& d : FSumData) {
+      if (d.ItemId > FSystemData.HighestID) FSystemData.HighestID = d.ItemId;
+    }
+    if (!IndexesValid()) {
+      BuildIndexes();
+      if (!FLazyWrite) SaveAllIndexes();
+    }
+  } catch (...) {
+    CloseDatabase();
+    throw;
+  }
+}
+
+void TGeoDB::SetLazyWrite(bool Value) {
+  if (Value == FLazyWrite) return;
+  if (FLazyWrite) SaveAllIndexes();
+  FLazyWrite = Value;
+}
+
+String TGeoDB::Description() const { return FSystemData.Description.ToString(); }
+
+void TGeoDB::WriteSystemData(const char16_t* Operation) {
+  try {
+    TFileStream f(FNameGDD, fmOpenWrite);
+    f.WriteBuffer(&FSystemData, kSystemDataSize);
+  } catch (const Exception&) {
+    RaiseError(String(Operation) + u": cannot open database.");
+  }
+}
+
+void TGeoDB::SetDescription(const String& Value) {
+  if (FNameGDD.empty()) return;
+  FSystemData.Description = Value.substr(0, 60);
+  WriteSystemData(u"SetDescription");
+}
+
+void TGeoDB::SetRevision(int32_t Value) {
+  if (FNameGDD.empty()) return;
+  FSystemData.Revision = Value;
+  WriteSystemData(u"SetRevision");
+}
+
+void TGeoDB::SaveIndex(int32_t Index) {
+  if (FNameIX[0].empty() || Index < 0 || Index > 4) return;
+  const String& name = FNameIX[Index];
+  switch (Index) {
+    case 0: RewriteRecords(name, FIx0ItemId); break;
+    case 1: RewriteRecords(name, FIx1LatLo); break;
+    case 2: RewriteRecords(name, FIx2LatHi); break;
+    case 3: RewriteRecords(name, FIx3LongLo); break;
+    default: RewriteRecords(name, FIx4LongHi); break;
+  }
+}
+
+void TGeoDB::SaveAllIndexes() {
+  for (int32_t k = 0; k < 5; ++k) SaveIndex(k);
+}
+
+void TGeoDB::SaveIndexesUnlessLazy() {
+  if (!FLazyWrite) SaveAllIndexes();
+}
+
+}  // namespace zyl

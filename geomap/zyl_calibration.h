@@ -1,0 +1,340 @@
+// TGeoCalibration: the calibration of a map image, without any window.
+//
+// It ties the pixels of a map image (origin top-left, X right, Y down) to
+// geographic positions under one of six models (TCalibModel): interpolation
+// between the map's printed graticule lines, biquadratic and affine
+// least-squares fits, a conic and a Miller cylindrical projection fit, and
+// an affine fit to UTM grid coordinates. It keeps the calibration record
+// (TCalibData) with its lines and points, refits the model's parameters
+// after every change, converts both ways, derives the image corners, the
+// ground resolution and quality figures, and reads and writes calibration
+// XML files.
+//
+// The map view (TGeoMap) owns one engine and forwards to it. The owner tells
+// the engine its component name (for messages), the map image size and file
+// name; the engine calls back when the picture must be repainted and when a
+// loaded calibration names a map image. Nothing here needs a window, and
+// nothing is shared between engines except the progress hooks of the
+// least-squares solver (support/zyl_zylbase.h).
+//
+// Conversions never raise: they report validity through a Boolean.
+// Operations that refuse their arguments raise EZYLGeoMapError with the
+// message form Component "Name": text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "geomap/zyl_geomaptypes.h"
+#include "platform/rtl/zyl_stream.h"
+#include "platform/rtl/zyl_textfile.h"
+#include "support/zyl_matrix.h"
+
+namespace zyl {
+
+namespace calib_detail {
+class TXMLSource;
+}
+
+class TGeoCalibration {
+ public:
+  /// Coefficients of a pair of affine maps: [row][term], terms (1, u, v).
+  using TAffinePars = std::array<std::array<double, 3>, 2>;
+  /// Coefficients of a pair of biquadratic maps: [row][term], terms
+  /// (1, u, v, u², u·v, v²).
+  using TBiquadPars = std::array<std::array<double, 6>, 2>;
+  /// Miller parameters: row 0 (k_y, d_y) vertical, row 1 (k_x, d_x) horizontal.
+  using TMillerPars = std::array<std::array<double, 2>, 2>;
+  /// Conic parameters: apex column x0, apex row y0, a, b of φ = a·ρ + b, c, d
+  /// of λ = c·θ + d (ρ pixels from the apex, θ radians).
+  using TConicPars = std::array<double, 6>;
+
+  /// A calibration of nothing: model cmUndefined, empty record, every
+  /// parameter 0, graticule matrix 5 by 1 of zeros, no restorable point.
+  TGeoCalibration();
+
+  // ---- owner's side -----------------------------------------------------
+
+  /// Name of the owning component, used in messages ("Component "Name": ...").
+  const String& Name() const noexcept { return FName; }
+  void SetName(const String& Value) { FName = Value; }
+
+  /// Size of the map image in pixels (>= 0); read by the extents and the
+  /// conic fit. Setting it recomputes nothing.
+  int32_t MapImgWidth() const noexcept { return FMapImgWidth; }
+  int32_t MapImgHeight() const noexcept { return FMapImgHeight; }
+  void SetMapImageSize(int32_t Width, int32_t Height);
+
+  /// Name of the map image file the owner shows; written into the record
+  /// (MapFName) when a calibration is saved. Setting it loads nothing.
+  const String& MapImgFile() const noexcept { return FMapImgFile; }
+  void SetMapImgFile(const String& Value) { FMapImgFile = Value; }
+
+  /// Called whenever the picture must be repainted.
+  const std::function<void()>& OnRepaint() const noexcept { return FOnRepaint; }
+  void SetOnRepaint(std::function<void()> Handler) { FOnRepaint = std::move(Handler); }
+
+  /// Called when the owner must load a map image: with the name a loaded
+  /// calibration gives, or with an empty name when CalibDataFile names no
+  /// file (the owner then shows no map). The handler is expected to load the
+  /// image and report its name and size back (SetMapImgFile,
+  /// SetMapImageSize). Without a handler the engine takes the name itself,
+  /// and an empty name sets the image size to 0 by 0.
+  const std::function<void(const String& FileName)>& OnMapImageRequest() const noexcept {
+    return FOnMapImageRequest;
+  }
+  void SetOnMapImageRequest(std::function<void(const String& FileName)> Handler) {
+    FOnMapImageRequest = std::move(Handler);
+  }
+
+  // ---- properties ----------------------------------------------------------
+
+  TCalibModel CalibModel() const noexcept { return FCalibModel; }
+  /// Stores the model (no check) and recomputes everything (RecalcCalibration).
+  void SetCalibModel(TCalibModel Value);
+
+  const TCalibData& CalibData() const noexcept { return FCalibData; }
+  /// Replaces the whole record; recomputes nothing, repaints nothing. Counts
+  /// beyond the capacities are limited to them (0..25 lines, 0..10 points per
+  /// line, 0..200 calibration points).
+  void SetCalibData(const TCalibData& Value);
+
+  /// Name of the calibration file last assigned through SetCalibDataFile.
+  const String& CalibDataFile() const noexcept { return FCalDatName; }
+  /// When the file exists: remembers the name and loads its first data set
+  /// (LoadCalDataFromXML with an empty identifier). Otherwise the name stays
+  /// as it was and the owner is asked to show no map (OnMapImageRequest with
+  /// an empty name). Repaints in both cases.
+  void SetCalibDataFile(const String& Value);
+  /// Same as SetCalibDataFile.
+  void SetCalDatName(const String& Value) { SetCalibDataFile(Value); }
+
+  /// UTM zone of the record; setting accepts 1..60 and ignores any other
+  /// value. No recomputation, no repaint.
+  int32_t UTMZone() const noexcept { return FCalibData.UTMZone; }
+  void SetUTMZone(int32_t Value);
+  /// Hemisphere of the record's UTM points. No recomputation, no repaint.
+  THemisphere UTMHemisphere() const noexcept { return FCalibData.UTMSouth ? hemiSouth : hemiNorth; }
+  void SetUTMHemisphere(THemisphere Value) { FCalibData.UTMSouth = Value == hemiSouth; }
+
+  /// Caption of the record (no repaint).
+  const String& Caption() const noexcept { return FCalibData.Caption; }
+  void SetCaption(const String& Value) { FCalibData.Caption = Value; }
+
+  // ---- calibration points and lines ----------------------------------------
+
+  /// Adds pixel (PixPosX, PixPosY) to the graticule line of this kind and
+  /// exactly this value (degrees), appending the line when it is new. A 26th
+  /// line or an 11th point on a line is not stored. Then rebuilds the
+  /// graticule matrix, refits, recomputes the extents and repaints.
+  /// @return true when the point was stored.
+  /// @throw EZYLGeoMapError under any model but cmParabolicIp.
+  bool AddCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_t PixPosX,
+                     int32_t PixPosY);
+  /// Adds a calibration point: pixel and latitude, longitude (degrees).
+  /// @return false when the table already holds 200 points (nothing stored;
+  ///   the picture is still repainted).
+  /// @throw EZYLGeoMapError unless the model is cmBiquadraticPn,
+  ///   cmConicConformal, cmMillerCylindrical or cmEquiRect.
+  bool AddCalibPoint(double Latit, double Longit, int32_t PixPosX, int32_t PixPosY);
+  /// Adds a UTM calibration point: pixel and northing, easting (metres) of
+  /// Zone (1..60) and Hemisphere, which must equal the record's UTMZone and
+  /// UTMHemisphere (set them first).
+  /// @return false when the table already holds 200 points.
+  /// @throw EZYLGeoMapError under any model but cmUTM ("current calibration
+  ///   model does not support this version of AddCalibPoint"), and for a zone
+  ///   or hemisphere other than the record's ("UTM zone parameter changed").
+  bool AddCalibPoint(double Northing, double Easting, int32_t Zone, THemisphere Hemisphere,
+                     int32_t PixPosX, int32_t PixPosY);
+
+  /// Removes the first point equal to (PixPosX, PixPosY) from the first line
+  /// of this kind and exactly this value; a line left without points is
+  /// dropped (the last line moves into its slot). Recomputes and repaints,
+  /// also when nothing was removed. Nothing is kept for restoring.
+  /// @return true when a point was removed.
+  /// @throw EZYLGeoMapError under any model but cmParabolicIp.
+  bool RemoveCalibPoint(TGratLineKind GratLineKind, double LineValue, int32_t PixPosX,
+                        int32_t PixPosY);
+  /// Removes the point nearest to pixel (PixPosX, PixPosY): a graticule-line
+  /// point under cmParabolicIp, a calibration point under the point-based
+  /// models (the last point moves into its slot), nothing under
+  /// cmUndefined. Of equally near points the first in table order goes. The
+  /// point is remembered for RestoreLastDeletedCalPoint. Recomputes and
+  /// repaints in every case.
+  /// @return true when a point was removed.
+  bool RemoveCalibPoint(int32_t PixPosX, int32_t PixPosY);
+  /// Adds the point removed last by position back (at the end of its table)
+  /// through the AddCalibPoint overload of the current model (a UTM point
+  /// with the record's zone and hemisphere); only once per removal. Nothing
+  /// happens under cmUndefined or when there is nothing to restore.
+  void RestoreLastDeletedCalPoint();
+
+  /// Empties the calibration: no lines or points, corners (0, 0), resolution
+  /// 0, UTMZone -1, north, WGS84, graticule matrix 5 by 1 of zeros, the
+  /// affine and biquadratic parameters 0. Keeps the model, map name, caption,
+  /// the Miller and conic parameters, the restore stores and the file name.
+  /// Repaints.
+  void ClearCalibData();
+
+  /// Rebuilds the graticule matrix, refits the current model, recomputes
+  /// corners and resolution, repaints.
+  void RecalcCalibration();
+
+  // ---- conversions -------------------------------------------------------------
+
+  /// Latitude (degrees) of map-image pixel (x, y) under the current model.
+  /// @param[out] valid whether the model could convert; when false the
+  ///   result is 0.
+  double CalcLatitude(int32_t x, int32_t y, bool& valid) const;
+  double CalcLatitude(const TPoint& APoint, bool& valid) const {
+    return CalcLatitude(APoint.X, APoint.Y, valid);
+  }
+  /// Longitude (degrees) of map-image pixel (x, y); as CalcLatitude.
+  double CalcLongitude(int32_t x, int32_t y, bool& valid) const;
+  double CalcLongitude(const TPoint& APoint, bool& valid) const {
+    return CalcLongitude(APoint.X, APoint.Y, valid);
+  }
+  /// Map-image pixel of latitude Lat and longitude Long (degrees), rounded
+  /// half to even and limited to the 32-bit range.
+  /// @return false when the model cannot convert: under cmUndefined and with
+  ///   an unusable graticule x and y stay unchanged; a degenerate conic
+  ///   calibration gives (0, 0); a diverging graticule intersection gives
+  ///   the last iterate.
+  bool CalcPixelCoords(double Lat, double Long, int32_t& x, int32_t& y) const;
+  /// Map-image pixel of a UTM position (metres) of the record's zone.
+  /// @return true under cmUTM; otherwise false with x = y = 0.
+  bool CalcPixelCoordsUTM(double Northing, double Easting, int32_t& x, int32_t& y) const;
+  /// Pixel row where the line of constant Northing (metres) crosses pixel
+  /// column x (affine UTM fit; no model check). 0 when the fit cannot tell.
+  int32_t CalcUTMyFromNorthingX(double Northing, int32_t x) const;
+  /// Pixel column where the line of constant Easting (metres) crosses pixel
+  /// row y (affine UTM fit; no model check). 0 when the fit cannot tell.
+  int32_t CalcUTMxFromEastingY(double Easting, int32_t y) const;
+
+  // ---- models ----------------------------------------------------------------
+
+  /// Rebuilds the graticule matrix from the calibration lines (a parabola
+  /// per line of at least three points).
+  /// @return true when it holds at least two fitted meridians and two fitted
+  ///   parallels; otherwise it is reset to 5 by 1 of zeros.
+  bool RecalcGratMat();
+  /// Refits the biquadratic maps (both directions) by least squares.
+  void CalcBiquadraticCalibration();
+  /// Refits the affine maps (both directions) by least squares; under cmUTM
+  /// the points hold northing and easting.
+  void CalcEquiRectCalibration();
+  /// Searches the conic apex on a shrinking 5 by 5 grid of candidates and
+  /// fits the radial and angular laws. Needs three calibration points;
+  /// otherwise, and when no candidate fits, the parameters stay.
+  void CalcConicCalibration();
+  /// Fits the Miller axis scales; needs three points, else nothing changes.
+  void CalcMillerCylCalibration();
+
+  // ---- extents and quality ------------------------------------------------
+
+  /// Fills CalibData().Corners from the pixels (0,0), (0,H), (W,H), (W,0) and
+  /// CalibData().Resolution (metres per pixel, 0 when W < 1) from the
+  /// great-circle distance between the middles of the left and right edges
+  /// (sphere of 6378000 m), W and H the map image size.
+  void CalcExtentsAndResolution();
+  /// Root-mean-square difference in pixels between the calibration points'
+  /// marked pixels and the pixels the calibration computes for their
+  /// positions, per axis (UTM points through CalcPixelCoordsUTM). Both 0
+  /// under cmParabolicIp and cmUndefined or without points.
+  void CalibQuality(double& QualX, double& QualY) const;
+  /// Whether a position (degrees) lies strictly inside the quadrilateral of
+  /// the record's corners (PositionInMap).
+  bool IsPositionWithinMap(double Latit, double Longit) const;
+
+  // ---- files -------------------------------------------------------------------
+
+  /// Reads the data set DataID (ASCII case ignored; empty: the first set)
+  /// from file FName into this calibration, then loads the map image it
+  /// names and refits.
+  /// @return true only when the graticule model is usable after reading;
+  ///   false also for sets of the point-based models although they were
+  ///   read, when the file cannot be opened or holds no such set.
+  /// @throw EZYLGeoMapError for a malformed set ("invalid type of graticule
+  ///   line: type="..."", "specified number of calibration points and actual
+  ///   number does not match", also for counts beyond the record's
+  ///   capacities); the record then holds what was read so far.
+  bool LoadCalDataFromXML(const String& FName, const String& DataID);
+  /// As above, reading InStream from its position; false for a null stream.
+  bool LoadCalDataFromXML(TStream* InStream, const String& DataID);
+  /// As above, reading an open text file from its current line.
+  bool ReadCalDataFromOpenXMLFile(TTextFile& File, const String& DataID);
+
+  /// Writes one data set to a new file FName (overwritten when present),
+  /// with the XML declaration. Errors of the file raise EInOutError.
+  void SaveCalDataAsXML(const String& FileName, const String& DataID);
+  /// Recomputes corners and resolution, sets MapFName to MapImgFile(), and
+  /// writes one data set to OutStream at its position (stream form: always
+  /// the declaration, the resolution and the calquads element; no UTM and
+  /// ellipsoid lines). A null stream raises EZYLError.
+  void SaveCalDataAsXML(TStream* OutStream, const String& DataID);
+  /// Recomputes corners and resolution, sets MapFName to MapImgFile(), then
+  /// WriteRawCalDataToOpenXMLFile.
+  void WriteCalDataToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID);
+
+  // ---- parameters (read only) ----------------------------------------------
+
+  /// Graticule matrix: 5 columns (1 for a parallel, line value, k0, k1, k2)
+  /// by one row per line, or 5 by 1 of zeros.
+  const TMatrix& GratMat() const noexcept { return FGratMat; }
+  const TAffinePars& EquRectPLSP() const noexcept { return FEquRectPLSP; }
+  const TAffinePars& EquRectSPPL() const noexcept { return FEquRectSPPL; }
+  const TBiquadPars& CalParsPLSP() const noexcept { return FCalParsPLSP; }
+  const TBiquadPars& CalParsSPPL() const noexcept { return FCalParsSPPL; }
+  const TMillerPars& MillercylPar() const noexcept { return FMillercylPar; }
+  const TConicPars& ConicPars() const noexcept { return FConicPars; }
+  /// The restore stores and whether they hold a point.
+  const TCalQuad& BiQuadOops() const noexcept { return FBiQuadOops; }
+  const TCalibLine& ParaIpOops() const noexcept { return FParaIpOops; }
+  bool RestoreBiQuadOK() const noexcept { return FRestoreBiQuadOK; }
+  bool RestoreParaIpOK() const noexcept { return FRestoreParaIpOK; }
+
+ private:
+  [[noreturn]] void Error(const String& Text) const;
+  void Repaint() const;
+  void ModelRefit();
+  void AfterLineChange();
+  // Removes point PointIx of line LineIx, dropping the line when emptied.
+  void RemoveLinePoint(int32_t LineIx, int32_t PointIx);
+  void RequestMapImage(const String& FileName);
+  // The reader proper, on a text file or a stream.
+  bool ReadCalSet(calib_detail::TXMLSource& Source, const String& DataID);
+
+  bool ParabolicLatitude(int32_t x, int32_t y, double& Result) const;
+  bool ParabolicLongitude(int32_t x, int32_t y, double& Result) const;
+  bool ParabolicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
+  bool ConicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
+
+  String FName;
+  int32_t FMapImgWidth = 0;
+  int32_t FMapImgHeight = 0;
+  String FMapImgFile;
+  std::function<void()> FOnRepaint;
+  std::function<void(const String&)> FOnMapImageRequest;
+
+  TCalibModel FCalibModel = cmUndefined;
+  TCalQuad FBiQuadOops;
+  TCalibLine FParaIpOops;
+  bool FRestoreBiQuadOK = false;
+  bool FRestoreParaIpOK = false;
+  TCalibData FCalibData;
+  TMatrix FGratMat;
+  // Per row of FGratMat: the line had three or more points and was fitted.
+  // Rows of unfitted lines take no part in the nearest-line searches.
+  std::vector<uint8_t> FGratRowFitted;
+  TAffinePars FEquRectSPPL{};
+  TAffinePars FEquRectPLSP{};
+  TBiquadPars FCalParsPLSP{};
+  TBiquadPars FCalParsSPPL{};
+  TMillerPars FMillercylPar{};
+  TConicPars FConicPars{};
+  String FCalDatName;
+};
+
+}  // namespace zyl

@@ -1,0 +1,18 @@
+// Pixel rounding shared by the calibration sources.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/rtl/zyl_types.h"
+
+namespace zyl::calib_detail {
+
+/// Nearest pixel (half to even), limited to the 32-bit range; NaN gives 0.
+inline int32_t RoundPix(double v) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(Round(v), std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace zyl::calib_detail

@@ -1,0 +1,37 @@
+// Internal to zylvcl: the Windows bitmap (BMP) reader and writer.
+#pragma once
+
+#include <functional>
+
+#include "platform/rtl/zyl_stream.h"
+#include "platform/vcl/zyl_bitmap.h"
+#include "platform/vcl/zyl_surface.h"
+
+namespace zyl::detail {
+
+/// Progress callback of the codecs: stage, percentage, rows ready so far.
+using TCodecProgress = std::function<void(TProgressStage, uint8_t, const TRect&)>;
+
+/// Reads a BMP image from Stream's position into Out (see
+/// TBitmap::LoadFromStream). Raises EInvalidGraphic (without a file name).
+void ReadBmp(TStream& Stream, TSurface& Out, TPixelFormat& Format, const TCodecProgress& Progress);
+
+/// Writes Image as a BMP file of the given format.
+void WriteBmp(TStream& Stream, const TSurface& Image, TPixelFormat Format,
+              const TCodecProgress& Progress);
+
+/// Reports row progress with growing percentages (at most once per percent).
+class TRowProgress {
+ public:
+  TRowProgress(const TCodecProgress& P, int32_t Width, int32_t Rows);
+  /// Row count done so far; Top/Bottom give the rows ready.
+  void Step(int32_t Done, int32_t Top, int32_t Bottom);
+  void Finish();
+
+ private:
+  TCodecProgress FP;
+  int32_t FWidth, FRows;
+  int32_t FLast = 0;
+};
+
+}  // namespace zyl::detail

@@ -1,0 +1,190 @@
+// Application, Screen and Clipboard on Qt.
+#include "platform/vcl/zyl_forms.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPixmap>
+#include <QWidget>
+
+#include "platform/vcl/zyl_nativewindow.h"
+#include "platform/vcl/zyl_qtpaint.h"
+#include "platform/vcl/zyl_surface.h"
+
+namespace zyl {
+
+namespace {
+TApplication gApplication;
+TScreen gScreen;
+}  // namespace
+
+TApplication* const Application = &gApplication;
+TScreen* const Screen = &gScreen;
+
+TClipboard* Clipboard() {
+  static TClipboard clipboard;
+  return &clipboard;
+}
+
+void TApplication::ProcessMessages() {
+  if (QCoreApplication::instance() == nullptr) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TApplication::HasWindows() const { return detail::WidgetApplicationExists(); }
+
+void TScreen::SetCursors(TCursor Index, const TBitmap& Image, TPoint HotSpot,
+                         TColor TransparentColor) {
+  if (Index <= 0) return;
+  TCursorImage c;
+  c.Image = std::make_shared<TBitmap>();
+  c.Image->Assign(const_cast<TBitmap*>(&Image));
+  c.HotSpot = HotSpot;
+  c.TransparentColor = TransparentColor;
+  FCursors[Index] = std::move(c);
+}
+
+void TScreen::SetCursors(TCursor Index, const TCursorImage& Cursor) {
+  if (Index <= 0 || Cursor.Image == nullptr) return;
+  SetCursors(Index, *Cursor.Image, Cursor.HotSpot, Cursor.TransparentColor);
+}
+
+const TCursorImage* TScreen::Cursors(TCursor Index) const {
+  auto it = FCursors.find(Index);
+  return it == FCursors.end() ? nullptr : &it->second;
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (FCursor != crDefault) app->restoreOverrideCursor();
+    FCursor = Value;
+    if (Value != crDefault) {
+      QWidget probe;
+      detail::ApplyCursor(&probe, Value);
+      app->setOverrideCursor(probe.cursor());
+    }
+    return;
+  }
+  FCursor = Value;
+}
+
+namespace detail {
+
+namespace {
+Qt::CursorShape Shape(TCursor c) {
+  switch (c) {
+    case crNone:
+      return Qt::BlankCursor;
+    case crCross:
+      return Qt::CrossCursor;
+    case crIBeam:
+      return Qt::IBeamCursor;
+    case crSizeNESW:
+      return Qt::SizeBDiagCursor;
+    case crSizeNS:
+    case crVSplit:
+      return c == crVSplit ? Qt::SplitVCursor : Qt::SizeVerCursor;
+    case crSizeNWSE:
+      return Qt::SizeFDiagCursor;
+    case crSizeWE:
+    case crHSplit:
+      return c == crHSplit ? Qt::SplitHCursor : Qt::SizeHorCursor;
+    case crUpArrow:
+      return Qt::UpArrowCursor;
+    case crHourGlass:
+    case crSQLWait:
+      return Qt::WaitCursor;
+    case crDrag:
+    case crMultiDrag:
+      return Qt::DragCopyCursor;
+    case crNoDrop:
+    case crNo:
+      return Qt::ForbiddenCursor;
+    case crAppStart:
+      return Qt::BusyCursor;
+    case crHelp:
+      return Qt::WhatsThisCursor;
+    case crHandPoint:
+      return Qt::PointingHandCursor;
+    case crSizeAll:
+      return Qt::SizeAllCursor;
+    default:
+      return Qt::ArrowCursor;
+  }
+}
+
+QImage ToQImage(TBitmap& b, TColor transparent) {
+  TSurface& s = *b.Surface();
+  QImage img(s.Width, s.Height, QImage::Format_ARGB32);
+  const uint32_t key = transparent == clNone ? 0 : ColorToPixel(transparent);
+  for (int32_t y = 0; y < s.Height; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int32_t x = 0; x < s.Width; ++x) {
+      const uint32_t p = s.Row(y)[x];
+      out[x] = (key != 0 && p == key) ? 0u : p;
+    }
+  }
+  return img;
+}
+}  // namespace
+
+void ApplyCursor(QWidget* Widget, TCursor Cursor) {
+  if (Widget == nullptr) return;
+  if (const TCursorImage* c = Screen->Cursors(Cursor)) {
+    Widget->setCursor(QCursor(QPixmap::fromImage(ToQImage(*c->Image, c->TransparentColor)),
+                              c->HotSpot.X, c->HotSpot.Y));
+    return;
+  }
+  Widget->setCursor(QCursor(Shape(Cursor)));
+}
+
+}  // namespace detail
+
+void TClipboard::Assign(TPersistent* Source) {
+  TBitmap pic;
+  if (auto* g = dynamic_cast<TGraphic*>(Source)) {
+    pic.Assign(g);
+  } else {
+    TPersistent::Assign(Source);
+    return;
+  }
+  detail::EnsureGuiApplication();
+  const detail::TSurface& s = *pic.Surface();
+  QImage img(reinterpret_cast<const uchar*>(s.Bits.data()), s.Width, s.Height, s.Width * 4,
+             QImage::Format_RGB32);
+  QGuiApplication::clipboard()->setImage(img.copy());
+}
+
+void TClipboard::AssignTo(TPersistent* Dest) {
+  auto* b = dynamic_cast<TBitmap*>(Dest);
+  if (b == nullptr) return TPersistent::AssignTo(Dest);
+  detail::EnsureGuiApplication();
+  const QImage img = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+  if (img.isNull()) throw EConvertError(u"Clipboard holds no picture");
+  detail::TSurface s;
+  s.Resize(img.width(), img.height(), detail::kOpaque);
+  for (int32_t y = 0; y < s.Height; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+    for (int32_t x = 0; x < s.Width; ++x) s.Row(y)[x] = in[x] | detail::kOpaque;
+  }
+  *b->Surface() = std::move(s);
+}
+
+bool TClipboard::HasBitmap() const {
+  detail::EnsureGuiApplication();
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  return m != nullptr && m->hasImage();
+}
+
+void TClipboard::Clear() {
+  detail::EnsureGuiApplication();
+  QGuiApplication::clipboard()->clear();
+}
+
+}  // namespace zyl

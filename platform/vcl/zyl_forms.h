@@ -1,0 +1,80 @@
+// Application services: the message loop (Application), the cursor table
+// (Screen) and the system clipboard (Clipboard()).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/vcl/zyl_bitmap.h"
+#include "platform/vcl/zyl_controls.h"
+
+namespace zyl {
+
+/// The program's message loop, as far as library code needs it.
+class TApplication : public TObject {
+ public:
+  /// Handles every pending event (input, paints, timers) and the deletions
+  /// that Qt defers to the event loop (which Qt would otherwise hold back
+  /// inside a nested loop), then returns. Without a Qt application object it
+  /// does nothing. Callers that loop on it (modal mouse input) must check
+  /// their own end condition after each call.
+  void ProcessMessages();
+  /// True when a QApplication exists (controls get native windows).
+  bool HasWindows() const;
+};
+
+/// A cursor picture: an image, its hot spot and the colour shown as
+/// transparent (clNone: none).
+struct TCursorImage {
+  std::shared_ptr<TBitmap> Image;
+  TPoint HotSpot;
+  TColor TransparentColor = clNone;
+};
+
+/// The cursor table. Standard cursors (numbers 0 and below, crHandPoint
+/// included) are built in; applications register their own pictures under
+/// positive numbers. Controls show the cursor of their Cursor number; an
+/// unknown number shows the default arrow.
+class TScreen : public TObject {
+ public:
+  /// Registers (or replaces) cursor Index; Image is copied. Numbers 0 and
+  /// below are refused (ignored).
+  void SetCursors(TCursor Index, const TBitmap& Image, TPoint HotSpot,
+                  TColor TransparentColor = clNone);
+  void SetCursors(TCursor Index, const TCursorImage& Cursor);
+  /// The registered picture of Index, or null (standard or unknown).
+  const TCursorImage* Cursors(TCursor Index) const;
+  /// A cursor shown over every control of the program while not crDefault
+  /// (an hourglass during long work).
+  TCursor Cursor() const noexcept { return FCursor; }
+  void SetCursor(TCursor Value);
+
+ private:
+  std::map<TCursor, TCursorImage> FCursors;
+  TCursor FCursor = crDefault;
+};
+
+/// The system clipboard, for bitmaps. Assign(bitmap or JPEG image) puts the
+/// picture on the clipboard; bitmap->Assign(Clipboard()) takes it from there
+/// (EConvertError when the clipboard holds no picture). Works headless with
+/// a process-local clipboard (Qt's offscreen platform).
+class TClipboard : public TPersistent {
+ public:
+  void Assign(TPersistent* Source) override;
+  void AssignTo(TPersistent* Dest) override;
+  /// True when the clipboard holds a picture.
+  bool HasBitmap() const;
+  void Clear();
+};
+
+/// A cursor compiled into the library ("CURGEOZOOM": hot spot 6, 6;
+/// "CURGEOHAND": 0, 0; magenta is transparent). An unknown name raises
+/// EResNotFound. Register it with Screen->SetCursors(Index, cursor).
+TCursorImage LoadCursorResource(const String& Name);
+
+extern TApplication* const Application;
+extern TScreen* const Screen;
+TClipboard* Clipboard();
+
+}  // namespace zyl

@@ -1,0 +1,11 @@
+// The GUI platform layer in one include: colours, pens, brushes, fonts,
+// canvases, bitmaps, JPEG images, controls and application services.
+#pragma once
+
+#include "platform/vcl/zyl_bitmap.h"
+#include "platform/vcl/zyl_canvas.h"
+#include "platform/vcl/zyl_controls.h"
+#include "platform/vcl/zyl_forms.h"
+#include "platform/vcl/zyl_graphics.h"
+#include "platform/vcl/zyl_jpeg.h"
+#include "platform/vcl/zyl_stdctrls.h"

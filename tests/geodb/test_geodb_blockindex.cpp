@@ -1,0 +1,138 @@
+// The blocked index must be indistinguishable from one flat sorted array:
+// the same records at the same positions after any sequence of changes, so
+// that searches and insertions keep the order a flat array gives.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "geodb/zyl_geodb.h"
+#include "tests/geodb/geodb_test_util.h"
+
+namespace zyl::testing {
+namespace {
+
+TEST(BlockedIndex, BehavesLikeAFlatArray) {
+  TBlockedIndex<TIxLLRec> blocked;
+  std::vector<TIxLLRec> flat;
+  std::mt19937 rng(5);
+  for (int step = 0; step < 30000; ++step) {
+    const uint32_t r = rng() % 10;
+    if (r < 7 || flat.empty()) {
+      const std::size_t pos = rng() % (flat.size() + 1);
+      const TIxLLRec rec{float(step), int32_t(step)};
+      flat.insert(flat.begin() + std::ptrdiff_t(pos), rec);
+      blocked.Insert(pos, rec);
+    } else {
+      const std::size_t pos = rng() % flat.size();
+      flat.erase(flat.begin() + std::ptrdiff_t(pos));
+      blocked.Erase(pos);
+    }
+    if (step % 997 == 0) {
+      ASSERT_EQ(blocked.size(), flat.size());
+      for (std::size_t i = 0; i < flat.size(); i += 7) ASSERT_EQ(blocked[i].index, flat[i].index) << i;
+    }
+  }
+  const std::vector<TIxLLRec> all = blocked.ToVector();
+  ASSERT_EQ(all.size(), flat.size());
+  for (std::size_t i = 0; i < flat.size(); ++i) ASSERT_EQ(all[i].index, flat[i].index);
+  blocked.Assign(flat);
+  for (std::size_t i = 0; i < flat.size(); i += 3) ASSERT_EQ(blocked[i].index, flat[i].index);
+  while (!flat.empty()) {
+    flat.pop_back();
+    blocked.Erase(blocked.size() - 1);
+  }
+  EXPECT_TRUE(blocked.empty());
+  blocked.Insert(0, TIxLLRec{1, 1});
+  EXPECT_EQ(blocked[0].index, 1);
+}
+
+// The flat-array maintenance of a coordinate index, step by step: the
+// reference the database's indexes are compared with.
+struct FlatModel {
+  std::vector<TIxLLRec> ix;
+
+  static int32_t Halving(const std::vector<TIxLLRec>& v, int32_t hi, double key) {
+    if (hi < 0) return 0;
+    int32_t lo = 0, mid = 0;
+    while (hi >= lo) {
+      mid = (lo + hi) / 2;
+      if (double(v[mid].LLValue) < key) {
+        lo = mid + 1;
+      } else if (double(v[mid].LLValue) == key) {
+        return mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return double(v[mid].LLValue) < key ? mid + 1 : mid;
+  }
+  void Insert(float key, int32_t pos) {  // into a free last slot
+    ix.push_back({});
+    const int32_t at = Halving(ix, int32_t(ix.size()) - 2, key);
+    for (int32_t i = int32_t(ix.size()) - 1; i > at; --i) ix[i] = ix[i - 1];
+    ix[at] = {key, pos};
+  }
+  void Remove(int32_t pos, int32_t n) {  // leaves a free last slot
+    for (int32_t i = 0; i < n; ++i) {
+      if (ix[i].index == pos) {
+        for (int32_t j = i; j + 1 < n; ++j) ix[j] = ix[j + 1];
+        return;
+      }
+    }
+  }
+};
+
+using BlockedIndexDbTest = GeoDBTest;
+
+TEST_F(BlockedIndexDbTest, IndexOrderEqualsTheFlatArrayAlgorithm) {
+  TGeoDB db(nullptr);
+  db.SetDBName(Path("o"));
+  db.SetLazyWrite(true);
+  FlatModel model;
+  std::vector<float> lat;  // per entry
+  std::mt19937 rng(9);
+  for (int step = 0; step < 6000; ++step) {
+    const uint32_t r = rng() % 10;
+    const float key = float(rng() % 40);  // many equal keys
+    const int32_t n = db.NumEntries();
+    if (r < 6 || n < 2) {
+      db.AddTown(u"t", 0, 0, {key, 0}, 0, 0, 0);
+      model.Insert(key, n);
+      lat.push_back(key);
+    } else if (r < 8) {
+      const int32_t k = int32_t(rng() % uint32_t(n)) + 1;
+      db.ReplaceTown(k, u"r", 0, 0, {key, 0}, 0, 0, 0);
+      model.Remove(k - 1, n);
+      model.ix.pop_back();
+      model.Insert(key, k - 1);
+      lat[k - 1] = key;
+    } else {
+      const int32_t k = int32_t(rng() % uint32_t(n)) + 1;
+      db.DeleteData(k);
+      model.Remove(k - 1, n);
+      for (int32_t i = 0; i < n; ++i) {
+        if (model.ix[i].index == n - 1) {
+          model.ix[i].index = k - 1;
+          break;
+        }
+      }
+      model.ix.resize(n - 1);
+      lat[k - 1] = lat[n - 1];
+      lat.pop_back();
+    }
+    if (step % 500 == 499) {
+      ASSERT_EQ(db.NumEntries(), int32_t(model.ix.size()));
+      for (int32_t i = 1; i <= db.NumEntries(); ++i) {
+        ASSERT_EQ(db.IxLatLow(i).index, model.ix[i - 1].index + 1) << "step " << step << " slot " << i;
+      }
+      for (float q : {0.f, 5.f, 17.5f, 39.f, 40.f}) {
+        ASSERT_EQ(db.GetClosestLatLowIx(q), FlatModel::Halving(model.ix, int32_t(model.ix.size()) - 1, q) + 1);
+      }
+    }
+  }
+  EXPECT_GT(db.NumEntries(), int32_t(TBlockedIndex<TIxLLRec>::kMaxBlock));  // blocks were split
+  EXPECT_TRUE(IndexesConsistent(db));
+}
+
+}  // namespace
+}  // namespace zyl::testing

@@ -1,0 +1,137 @@
+// TJPEGImage: round trips within a tolerance, the decoding of grayscale,
+// CMYK and progressive files against ImageMagick, quality, progress, and
+// damaged data turned into exceptions.
+#include "tests/vcl/vcl_test_util.h"
+
+namespace zyl {
+namespace {
+
+const std::string kData = ZYL_VCL_TEST_DATA;
+
+int MaxChannelDiff(const std::vector<TColor>& a, const std::vector<TColor>& b) {
+  int m = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int sh : {0, 8, 16})
+      m = std::max(m, std::abs(int((a[i] >> sh) & 0xFF) - int((b[i] >> sh) & 0xFF)));
+  return m;
+}
+
+void Gradient(TBitmap& b, int32_t w, int32_t h) {
+  b.SetSize(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      b.Canvas()->SetPixels(
+          x, y, RGB(static_cast<uint8_t>(x * 255 / w), static_cast<uint8_t>(y * 255 / h), 128));
+}
+
+int64_t Saved(TJPEGImage& j, TMemoryStream& s) {
+  s.Clear();
+  j.SaveToStream(&s);
+  s.SetPosition(0);
+  return s.Size();
+}
+
+class JpegTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::UseHeadlessQt(); }
+};
+
+TEST_F(JpegTest, RoundTripStaysCloseAndQualityControlsSize) {
+  TBitmap src;
+  Gradient(src, 64, 48);
+  TJPEGImage j;
+  j.Assign(&src);
+  EXPECT_EQ(j.Width(), 64);
+  TMemoryStream s;
+  j.SetCompressionQuality(95);
+  const int64_t big = Saved(j, s);
+  TJPEGImage back;
+  back.LoadFromStream(&s);
+  TBitmap out;
+  out.Assign(&back);
+  EXPECT_EQ(out.PixelFormat(), pf24bit);
+  ASSERT_EQ(out.Width(), 64);
+  ASSERT_EQ(out.Height(), 48);
+  EXPECT_LE(MaxChannelDiff(test::PixelsOf(out), test::PixelsOf(src)), 6);
+  j.SetCompressionQuality(10);
+  EXPECT_LT(Saved(j, s), big);
+  j.SetCompressionQuality(500);
+  EXPECT_EQ(j.CompressionQuality(), 100);
+}
+
+TEST_F(JpegTest, UnchangedImageIsSavedAsLoaded) {
+  const auto dir = test::TempDir("jpeg-save");
+  TJPEGImage j;
+  j.LoadFromFile(test::U16(kData + "/grad.jpg"));
+  j.SaveToFile(test::U16((dir / "copy.jpg").string()));
+  std::ifstream a(kData + "/grad.jpg", std::ios::binary), b(dir / "copy.jpg", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+            std::string(std::istreambuf_iterator<char>(b), {}));
+}
+
+TEST_F(JpegTest, DecodesColourGrayCmykAndProgressiveFiles) {
+  for (const char* name : {"grad", "gray", "cmyk", "prog"}) {
+    TJPEGImage j;
+    j.LoadFromFile(test::U16(kData + "/" + name + ".jpg"));
+    TBitmap b;
+    b.Assign(&j);
+    const test::TPpm ref = test::ReadPpm(kData + "/" + name + ".ref.ppm");
+    ASSERT_EQ(b.Width(), ref.Width) << name;
+    ASSERT_EQ(b.Height(), ref.Height) << name;
+    // Decoders differ in their upsampling and colour conversion details.
+    EXPECT_LE(MaxChannelDiff(test::PixelsOf(b), ref.Pixels), 3) << name;
+  }
+}
+
+TEST_F(JpegTest, ProgressIsReportedPerScanline) {
+  TJPEGImage j;
+  std::vector<int> pct;
+  j.SetOnProgress([&](TObject*, TProgressStage, uint8_t p, bool, const TRect&, const String&) {
+    pct.push_back(p);
+  });
+  j.LoadFromFile(test::U16(kData + "/grad.jpg"));
+  ASSERT_GE(pct.size(), 10u);  // 32 rows: start, most rows, end
+  EXPECT_EQ(pct.front(), 0);
+  EXPECT_EQ(pct.back(), 100);
+  EXPECT_TRUE(std::is_sorted(pct.begin(), pct.end()));
+}
+
+TEST_F(JpegTest, DamagedDataRaisesAndKeepsThePicture) {
+  std::ifstream f(kData + "/grad.jpg", std::ios::binary);
+  const std::string good(std::istreambuf_iterator<char>(f), {});
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"not a jpeg", "GIF89a and more bytes"},
+      {"header only", good.substr(0, 20)},
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"garbled",
+       [&] {
+         std::string g = good;
+         for (size_t i = 100; i < g.size(); i += 7) g[i] = static_cast<char>(0xFF);
+         return g;
+       }()},
+  };
+  for (const auto& [name, bytes] : cases) {
+    TJPEGImage j;
+    TBitmap pic;
+    Gradient(pic, 8, 8);
+    j.Assign(&pic);
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    EXPECT_THROW(j.LoadFromStream(&s), EInvalidGraphic) << name;
+    EXPECT_EQ(j.Width(), 8) << name;
+  }
+}
+
+TEST_F(JpegTest, OversizedImagesAreRefusedBeforeDecoding) {
+  const int64_t old = MaxImagePixels();
+  SetMaxImagePixels(100);
+  TJPEGImage j;
+  EXPECT_THROW(j.LoadFromFile(test::U16(kData + "/grad.jpg")), EInvalidGraphic);
+  SetMaxImagePixels(old);
+  EXPECT_TRUE(j.Empty());
+}
+
+}  // namespace
+}  // namespace zyl

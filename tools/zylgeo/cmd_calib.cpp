@@ -1,0 +1,238 @@
+// The calib subcommand: calibration files of the map view, whatever their
+// model. info summarises a set, pix2geo and geo2pix convert through it (one
+// point or a batch from standard input), validate reads it strictly.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "geomap/zyl_geomap.h"
+#include "platform/rtl/zyl_encoding.h"
+#include "platform/rtl/zyl_files.h"
+#include "tools/zylgeo/cli.h"
+#include "tools/zylgeo/cli_args.h"
+#include "tools/zylgeo/cli_format.h"
+#include "tools/zylgeo/cli_points.h"
+
+namespace zyl::cli {
+
+namespace {
+
+constexpr std::string_view kCommand = "calib";
+
+constexpr OptionSpec kOptions[] = {
+    {"id", 'i', true}, {"size", 's', true}, {"precision", 'p', true}};
+
+struct TCalibOptions {
+  String id;
+  int32_t width = 0;
+  int32_t height = 0;
+  int decimals = 9;
+};
+
+bool ReadOptions(const ParsedArgs& parsed, TCalibOptions& o, std::string& error) {
+  if (const auto id = parsed.Value("id")) o.id = Utf8ToString(*id);
+  if (const auto size = parsed.Value("size")) {
+    const std::size_t sep = size->find_first_of("x,");
+    if (sep == std::string_view::npos || !ParseInteger(size->substr(0, sep), o.width) ||
+        !ParseInteger(size->substr(sep + 1), o.height) || o.width < 0 || o.height < 0) {
+      error = "bad image size " + Quote(*size) + " (expected WIDTHxHEIGHT)";
+      return false;
+    }
+  }
+  if (const auto p = parsed.Value("precision")) {
+    int32_t d = 0;
+    if (!ParseInteger(*p, d) || d < 0 || d > 17) {
+      error = "bad precision " + Quote(*p) + " (0..17)";
+      return false;
+    }
+    o.decimals = d;
+  }
+  return true;
+}
+
+// Reads the set into a calibration engine. The engine's reader answers
+// false for sets of the point-based models although it read them, so the
+// set is first looked up with ParseCalibData, which tells a missing set
+// from a read one. Malformed sets raise EZYLGeoMapError.
+bool LoadSet(const String& file, const TCalibOptions& o, TGeoCalibration& cal, TCalibData& record,
+             TCalibModel& model, std::string& error) {
+  if (!FileExists(file)) {
+    error = "cannot open " + Quote(StringToUtf8(file));
+    return false;
+  }
+  if (!ParseCalibData(file, o.id, record, model)) {
+    error = "no calibration set" +
+            (o.id.empty() ? std::string() : " with id " + Quote(StringToUtf8(o.id))) + " in " +
+            Quote(StringToUtf8(file));
+    return false;
+  }
+  cal.SetName(u"calib");
+  cal.SetMapImageSize(o.width, o.height);
+  cal.SetOnMapImageRequest([](const String&) {});  // the tool shows no image
+  cal.LoadCalDataFromXML(file, o.id);
+  return true;
+}
+
+std::string Coord(double lat, double lon, int decimals) {
+  return FormatFixed(lat, decimals) + " " + FormatFixed(lon, decimals);
+}
+
+int RunInfo(const String& file, const TCalibOptions& o, Io& io) {
+  TGeoCalibration cal;
+  TCalibData record;
+  TCalibModel model = cmUndefined;
+  std::string error;
+  if (!LoadSet(file, o, cal, record, model, error)) {
+    io.err << "zylgeo calib: " << error << "\n";
+    return kExitFailure;
+  }
+  const TCalibData& d = cal.CalibData();
+  int32_t linePoints = 0;
+  for (int32_t k = 1; k <= d.NumCalLines; ++k) linePoints += d.CalLines[k].NumPoints;
+  double qx = 0, qy = 0;
+  cal.CalibQuality(qx, qy);
+  const char* names[] = {"top-left", "bottom-left", "bottom-right", "top-right"};
+  io.out << "model: " << StringToUtf8(CalibModelNames[cal.CalibModel()]) << "\n"
+         << "map: " << StringToUtf8(d.MapFName) << "\n"
+         << "caption: " << StringToUtf8(d.Caption) << "\n";
+  for (int c = 0; c < 4; ++c) {
+    io.out << "corner " << names[c] << ": "
+           << Coord(d.Corners[static_cast<std::size_t>(c)].Latit,
+                    d.Corners[static_cast<std::size_t>(c)].Longit, 5)
+           << "\n";
+  }
+  io.out << "resolution: " << FormatFixed(d.Resolution, 3) << " m/pixel\n"
+         << "quality: " << FormatFixed(qx, 3) << " " << FormatFixed(qy, 3) << " (rms pixels, x y)\n"
+         << "calibration lines: " << d.NumCalLines << " (" << linePoints << " points)\n"
+         << "calibration points: " << d.NumCalQuads << "\n";
+  if (d.UTMZone >= 1 && d.UTMZone <= 60) {
+    io.out << "utm zone: " << d.UTMZone << (d.UTMSouth ? " south" : " north") << "\n";
+  }
+  io.out << "ellipsoid: "
+         << StringToUtf8(d.Ellipsoid < GeoEllipsoidCount ? GeoEllipsoidId[d.Ellipsoid] : u"?")
+         << "\n";
+  return io.out ? kExitOk : kExitFailure;
+}
+
+int RunConvert(bool toGeo, const String& file, std::span<const std::string_view> points,
+               const TCalibOptions& o, Io& io) {
+  TGeoCalibration cal;
+  TCalibData record;
+  TCalibModel model = cmUndefined;
+  std::string error;
+  if (!LoadSet(file, o, cal, record, model, error)) {
+    io.err << "zylgeo calib: " << error << "\n";
+    return kExitFailure;
+  }
+  const PointConverter convert = [&](std::span<const std::string_view> f, std::string& line,
+                                     std::string& message) {
+    if (toGeo) {
+      int32_t x = 0, y = 0;
+      if (!ParseInteger(f[0], x) || !ParseInteger(f[1], y)) {
+        message = "pixel coordinates must be whole numbers";
+        return false;
+      }
+      bool validLat = false, validLon = false;
+      const double lat = cal.CalcLatitude(x, y, validLat);
+      const double lon = cal.CalcLongitude(x, y, validLon);
+      if (!validLat || !validLon) {
+        message = "the calibration cannot convert this pixel";
+        return false;
+      }
+      line = Coord(lat, lon, o.decimals);
+      return true;
+    }
+    double lat = 0, lon = 0;
+    if (!ParseNumber(f[0], lat) || !ParseNumber(f[1], lon)) {
+      message = "bad number";
+      return false;
+    }
+    int32_t x = 0, y = 0;
+    if (!cal.CalcPixelCoords(lat, lon, x, y)) {
+      message = "the calibration cannot convert this position";
+      return false;
+    }
+    line = std::to_string(x) + " " + std::to_string(y);
+    return true;
+  };
+  return RunPoints(kCommand, points, {2, 2, toGeo ? "X Y" : "LAT LON"}, convert, io);
+}
+
+int RunValidate(const String& file, const TCalibOptions& o, Io& io) {
+  TGeoCalibration cal;
+  TCalibData record;
+  TCalibModel model = cmUndefined;
+  std::string error;
+  if (!LoadSet(file, o, cal, record, model, error)) {
+    io.err << "zylgeo calib: " << error << "\n";
+    return kExitFailure;
+  }
+  io.out << "ok: " << StringToUtf8(CalibModelNames[cal.CalibModel()]) << ", "
+         << cal.CalibData().NumCalLines << " lines, " << cal.CalibData().NumCalQuads << " points\n";
+  return kExitOk;
+}
+
+int RunCalib(Args args, Io& io) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kOptions, parsed, error)) return UsageError(kCommand, error, io);
+  TCalibOptions o;
+  if (!ReadOptions(parsed, o, error)) return UsageError(kCommand, error, io);
+  const auto& pos = parsed.positional;
+  if (pos.size() < 2) return UsageError(kCommand, "expected an action and a FILE", io);
+  const std::string_view action = pos[0];
+  const String file = Utf8ToString(pos[1]);
+  const std::span<const std::string_view> rest(pos.data() + 2, pos.size() - 2);
+  try {
+    if (action == "info" || action == "validate") {
+      if (!rest.empty()) return UsageError(kCommand, "unexpected " + Quote(rest[0]), io);
+      return action == "info" ? RunInfo(file, o, io) : RunValidate(file, o, io);
+    }
+    if (action == "pix2geo" || action == "geo2pix") {
+      return RunConvert(action == "pix2geo", file, rest, o, io);
+    }
+  } catch (const EZYLGeoMapError& e) {
+    io.err << "zylgeo calib: " << e.what() << "\n";
+    return kExitFailure;
+  }
+  return UsageError(kCommand, "unknown action " + Quote(action), io);
+}
+
+}  // namespace
+
+const Command kCalibCommand{
+    "calib", "inspect calibration files and convert through them",
+    "Usage: zylgeo calib info FILE [--id ID] [--size WxH]\n"
+    "       zylgeo calib pix2geo FILE [X Y] [OPTIONS]\n"
+    "       zylgeo calib geo2pix FILE [LAT LON] [OPTIONS]\n"
+    "       zylgeo calib validate FILE [--id ID]\n"
+    "\n"
+    "Works on the calibration XML files of the map view, under every model\n"
+    "(graticule interpolation, biquadratic, conic, Miller, affine, UTM).\n"
+    "\n"
+    "  info      model, map image, caption, the four corners and resolution as\n"
+    "            stored, quality (rms pixel residual of the calibration points\n"
+    "            in x and y), counts of lines and points, UTM zone, ellipsoid\n"
+    "  pix2geo   map-image pixel X Y (whole numbers) to LAT LON in degrees\n"
+    "  geo2pix   LAT LON in degrees to the map-image pixel X Y\n"
+    "            Without coordinates, one point per line is read from standard\n"
+    "            input; bad lines are reported and the others converted.\n"
+    "  validate  reads the set strictly; exit code 1 with the reader's message\n"
+    "            when it is malformed or missing\n"
+    "\n"
+    "Options:\n"
+    "  -i, --id ID         the data set to use (letter case ignored); default:\n"
+    "                      the first set of the file\n"
+    "  -s, --size WxH      size of the map image in pixels (the conic fit starts\n"
+    "                      its search from it); default 0x0\n"
+    "  -p, --precision N   decimals of degrees in pix2geo output (default 9)\n"
+    "  -h, --help          show this help\n"
+    "\n"
+    "Exit codes: 0 success, 1 the file or set cannot be read, 2 bad arguments\n"
+    "or bad input lines.\n",
+    RunCalib};
+
+const CommandRegistrar kCalibCommandRegistrar(kCalibCommand, 600);
+
+}  // namespace zyl::cli
