@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "geobasics/zyl_geobasics.h"
 
 namespace {
@@ -64,12 +64,7 @@ const GeographicLib::Geocentric& Wgs84() {
 
 template <typename Body>
 void RunOverSet(benchmark::State& state, Body body) {
-  for (auto _ : state) {
-    double sum = 0;
-    for (size_t i = 0; i < kPoints; ++i) sum += body(i);
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+  zylbench::RunOverSet(state, kPoints, body);
 }
 
 void BM_ToCartesian_zylgeo(benchmark::State& state) {
@@ -195,23 +190,6 @@ BENCHMARK(BM_ToGeo_GeographicLib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Helmert_zylgeo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Helmert_PROJ)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, plus the per-point CPU time of each benchmark
-// (the mean when repetitions are requested) for the summary.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> NsPerPoint;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (r.run_type == Run::RT_Aggregate && !mean) continue;
-      const double per_iter_ns =
-          r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-      NsPerPoint[r.run_name.function_name] = per_iter_ns / kPoints;
-    }
-  }
-};
-
 // Largest disagreement with the peers on the benchmark set.
 void PrintAgreement() {
   const Data& d = Points();
@@ -253,25 +231,13 @@ void PrintAgreement() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Points();  // build the set before any timing
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  std::printf("\nSummary (%zu points per iteration, CPU time per point):\n", kPoints);
-  const char* const pairs[][3] = {{"ToCartesian", "_GeographicLib", "GeographicLib"},
-                                  {"ToGeo", "_GeographicLib", "GeographicLib"},
-                                  {"Helmert", "_PROJ", "PROJ"}};
-  for (const auto& p : pairs) {
-    const std::string base = std::string("BM_") + p[0];
-    auto z = reporter.NsPerPoint.find(base + "_zylgeo");
-    auto o = reporter.NsPerPoint.find(base + p[1]);
-    if (z == reporter.NsPerPoint.end() || o == reporter.NsPerPoint.end()) continue;
-    std::printf("  %-12s zylgeo %7.1f ns   %-13s %7.1f ns   ratio %5.2fx\n", p[0], z->second, p[2],
-                o->second, o->second / z->second);
-  }
+  zylbench::RatioReporter reporter(kPoints);
+  if (!zylbench::RunBenchmarks(&argc, argv, reporter)) return 1;
+  zylbench::PrintRatios(reporter, "point",
+                        {{"ToCartesian", "GeographicLib"},
+                         {"ToGeo", "GeographicLib"},
+                         {"Helmert", "PROJ"}});
   PrintAgreement();
   return 0;
 }

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "geobasics/zyl_geobasics.h"
 
 namespace {
@@ -67,15 +67,7 @@ const Data& Points() {
   return d;
 }
 
-template <typename Body>
-void RunOverSet(benchmark::State& state, size_t n, Body body) {
-  for (auto _ : state) {
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += body(i);
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
-}
+using zylbench::RunOverSet;
 
 void BM_UTMForward_zylgeo(benchmark::State& state) {
   const auto& p = Points().Utm;
@@ -164,24 +156,6 @@ BENCHMARK(BM_UPSForward_GeographicLib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UPSInverse_zylgeo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UPSInverse_GeographicLib)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, plus the per-point CPU time of each benchmark
-// (the mean when repetitions are requested) for the summary.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> NsPerPoint;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (r.run_type == Run::RT_Aggregate && !mean) continue;
-      const double perIterNs =
-          r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-      NsPerPoint[r.run_name.function_name] = perIterNs / kPoints;
-    }
-  }
-};
-
 // Largest disagreement of the two libraries on the benchmark sets.
 void PrintAgreement() {
   const Data& d = Points();
@@ -221,22 +195,14 @@ void PrintAgreement() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Points();  // build the sets before any timing
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  std::printf("\nSummary (%zu points per iteration, CPU time per point):\n", kPoints);
-  for (const char* op : {"UTMForward", "UTMInverse", "UPSForward", "UPSInverse"}) {
-    const std::string base = std::string("BM_") + op;
-    auto z = reporter.NsPerPoint.find(base + "_zylgeo");
-    auto g = reporter.NsPerPoint.find(base + "_GeographicLib");
-    if (z == reporter.NsPerPoint.end() || g == reporter.NsPerPoint.end()) continue;
-    std::printf("  %-11s zylgeo %7.1f ns   GeographicLib %7.1f ns   ratio %5.2fx\n", op, z->second,
-                g->second, g->second / z->second);
-  }
+  zylbench::RatioReporter reporter(kPoints);
+  if (!zylbench::RunBenchmarks(&argc, argv, reporter)) return 1;
+  zylbench::PrintRatios(reporter, "point",
+                        {{"UTMForward", "GeographicLib"},
+                         {"UTMInverse", "GeographicLib"},
+                         {"UPSForward", "GeographicLib"},
+                         {"UPSInverse", "GeographicLib"}});
   PrintAgreement();
   return 0;
 }

@@ -56,20 +56,9 @@ int RunCountries(Args args, Io& io) {
     io.err << "zylgeo countries: no country with the code " << Quote(*code) << '\n';
     return kExitUsage;
   }
-  // Two blanks between columns: names and capitals hold single blanks.
-  std::array<size_t, kColumns> width{};
-  for (const Row& row : rows) {
-    for (size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], row[c].size());
-  }
-  for (const Row& row : rows) {
-    std::string line;
-    for (size_t c = 0; c < kColumns; ++c) {
-      if (c > 0) line += "  ";
-      const bool right = c == 4 || c == 5 || c >= 7;
-      line += c + 1 < kColumns || right ? Pad(row[c], width[c], right) : row[c];
-    }
-    io.out << line << '\n';
-  }
+  constexpr std::array<bool, kColumns> kRightAligned = {false, false, false, false, true,
+                                                        true,  false, true,  true,  true};
+  WriteTable(rows, kRightAligned, io.out);
   return kExitOk;
 }
 

@@ -51,10 +51,7 @@ int RunDatum(Args args, Io& io) {
     double latitude = 0;
     double longitude = 0;
     double height = 0;
-    if (!ReadLatitude(f[0], latitude, err) || !ReadLongitude(f[1], "longitude", longitude, err) ||
-        (f.size() > 2 && !ReadMetres(f[2], "height", height, err))) {
-      return false;
-    }
+    if (!ReadLatLongHeight(f, latitude, longitude, height, err)) return false;
     double out_lat = 0;
     double out_lon = 0;
     double out_h = 0;
@@ -112,21 +109,10 @@ int RunDatums(Args args, Io& io) {
       all_found = false;
     }
   }
-  std::array<size_t, kColumns> width{};
-  for (const Row& row : rows) {
-    for (size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], row[c].size());
-  }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    std::string line;
-    for (size_t c = 0; c < kColumns; ++c) {
-      if (c > 0) line += "  ";
-      // Numbers right-aligned, texts left; the header's "#" stays first so
-      // that the table reads back as a comment.
-      const bool right = (c == 0 || c >= 4) && !(r == 0 && c == 0);
-      line += c + 1 < kColumns || right ? Pad(rows[r][c], width[c], right) : rows[r][c];
-    }
-    io.out << line << '\n';
-  }
+  // Numbers right-aligned, texts left.
+  constexpr std::array<bool, kColumns> kRightAligned = {true,  false, false, false, true, true,
+                                                        true,  true,  true,  true,  true};
+  WriteTable(rows, kRightAligned, io.out);
   return all_found ? kExitOk : kExitUsage;
 }
 

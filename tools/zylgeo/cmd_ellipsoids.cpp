@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kColumns = 7;
 using Row = std::array<std::string, kColumns>;
 // Numbers right-aligned, texts left-aligned.
-constexpr bool kRightAligned[kColumns] = {true, false, false, true, true, true, true};
+constexpr std::array<bool, kColumns> kRightAligned = {true, false, false, true, true, true, true};
 
 Row EllipsoidRow(TGeoEllipsoid e) {
   const TGeoEllipsoidAxes& axes = GeoEllipsoidData[e];
@@ -51,20 +51,7 @@ int RunEllipsoids(Args args, Io& io) {
     }
   }
 
-  std::array<size_t, kColumns> width{};
-  for (const Row& row : rows) {
-    for (size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], row[c].size());
-  }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    std::string line;
-    for (size_t c = 0; c < kColumns; ++c) {
-      if (c > 0) line += "  ";
-      // The header's "#" stays first so that the table reads back as a comment.
-      const bool right = kRightAligned[c] && !(r == 0 && c == 0);
-      line += c + 1 < kColumns || right ? Pad(rows[r][c], width[c], right) : rows[r][c];
-    }
-    io.out << line << '\n';
-  }
+  WriteTable(rows, kRightAligned, io.out);
   return all_found ? kExitOk : kExitUsage;
 }
 

@@ -17,10 +17,7 @@ bool ConvertGeocentric(Fields f, const GeoOptions& o, std::string& line, std::st
   double latitude = 0;
   double longitude = 0;
   double height = 0;
-  if (!ReadLatitude(f[0], latitude, error) || !ReadLongitude(f[1], "longitude", longitude, error) ||
-      (f.size() > 2 && !ReadMetres(f[2], "height", height, error))) {
-    return false;
-  }
+  if (!ReadLatLongHeight(f, latitude, longitude, height, error)) return false;
   double x = 0;
   double y = 0;
   double z = 0;

@@ -33,10 +33,6 @@ bool AppendPosition(double latitude, double longitude, int decimals, std::string
   return true;
 }
 
-bool ReadLatLong(Fields f, double& latitude, double& longitude, std::string& error) {
-  return ReadLatitude(f[0], latitude, error) && ReadLongitude(f[1], "longitude", longitude, error);
-}
-
 // Optional trailing hemisphere field; --south is the default for lines without one.
 bool ReadHemisphereField(Fields f, size_t index, const GeoOptions& o, bool& south,
                          std::string& error) {

@@ -20,7 +20,7 @@ bool ConvertTm(Fields f, const GeoOptions& o, std::string& line, std::string& er
   double latitude = 0;
   double longitude = 0;
   double lon0 = 0;
-  if (!ReadLatitude(f[0], latitude, error) || !ReadLongitude(f[1], "longitude", longitude, error) ||
+  if (!ReadLatLong(f, latitude, longitude, error) ||
       !ReadLongitude(f[2], "central meridian", lon0, error)) {
     return false;
   }

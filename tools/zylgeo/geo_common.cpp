@@ -71,6 +71,19 @@ bool ReadMetres(std::string_view field, std::string_view what, double& metres, s
   return ReadNumberField(field, what, metres, error);
 }
 
+bool ReadLatLong(std::span<const std::string_view> fields, double& latitude, double& longitude,
+                 std::string& error) {
+  return ReadLatitude(fields[0], latitude, error) &&
+         ReadLongitude(fields[1], "longitude", longitude, error);
+}
+
+bool ReadLatLongHeight(std::span<const std::string_view> fields, double& latitude,
+                       double& longitude, double& height, std::string& error) {
+  height = 0;
+  return ReadLatLong(fields, latitude, longitude, error) &&
+         (fields.size() < 3 || ReadMetres(fields[2], "height", height, error));
+}
+
 bool ReadHemisphere(std::string_view field, bool& south, std::string& error) {
   if (EqualsIgnoreCase(field, "north") || EqualsIgnoreCase(field, "n")) {
     south = false;

@@ -3,6 +3,7 @@
 // hemisphere fields with range checks and messages.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,12 @@ bool ReadLongitude(std::string_view field, std::string_view what, double& longit
                    std::string& error);
 /// A grid coordinate field named `what` in messages: any finite number, metres.
 bool ReadMetres(std::string_view field, std::string_view what, double& metres, std::string& error);
+/// The fields LAT LON of a point line.
+bool ReadLatLong(std::span<const std::string_view> fields, double& latitude, double& longitude,
+                 std::string& error);
+/// The fields LAT LON [HEIGHT] of a point line; the height is 0 when absent.
+bool ReadLatLongHeight(std::span<const std::string_view> fields, double& latitude,
+                       double& longitude, double& height, std::string& error);
 /// A hemisphere field: "north", "south", "n" or "s", any letter case.
 bool ReadHemisphere(std::string_view field, bool& south, std::string& error);
 
