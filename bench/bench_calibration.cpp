@@ -1,8 +1,7 @@
 // Calibration engine benchmarks: a refit of each model with 200 calibration
-// points, one million conversions per model in each direction, the SVD
-// least-squares solve against Eigen's SVD on the same 200-row design
-// matrices (ratio printed at the end), and reading and writing a
-// calibration file of 200 points.
+// points (the graticule model: 20 lines of 10 points), one million conversions per model in each
+// direction, the SVD least-squares solve against Eigen's SVD on the same 200-row design matrices
+// (ratio printed at the end), and reading and writing a calibration file of 200 points.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -33,6 +32,30 @@ void Fill(TGeoCalibration& c, TCalibModel Model) {
   std::uniform_int_distribution<int32_t> px(0, 999), py(0, 799);
   TCalibData d;
   d.UTMZone = 33;
+  if (Model == cmParabolicIp) {
+    // Ten curved meridians and ten curved parallels of ten points each.
+    d.NumCalLines = 20;
+    for (int32_t k = 0; k < 10; ++k) {
+      TCalibLine& m = d.CalLines[k + 1];
+      TCalibLine& p = d.CalLines[k + 11];
+      m.LineType = gtlMeridian;
+      m.LineValue = 5 + 1.2 * k;
+      p.LineType = gtlParallel;
+      p.LineValue = 50 - 0.6 * k;
+      m.NumPoints = p.NumPoints = 10;
+      for (int32_t i = 0; i < 10; ++i) {
+        const int32_t y = 80 * i, x = 100 * i;
+        m.CalPoints[i + 1] = TPoint{static_cast<int32_t>(std::lround(
+                                        50 + 100 * k + 5e-5 * (y - 400) * (y - 400) * (k - 4.5))),
+                                    y};
+        p.CalPoints[i + 1] = TPoint{
+            x, static_cast<int32_t>(std::lround(40 + 80 * k + 1e-4 * (x - 500) * (x - 500)))};
+      }
+    }
+    c.SetCalibData(d);
+    c.RecalcCalibration();
+    return;
+  }
   for (int i = 1; i <= kPoints; ++i) {
     const int32_t x = px(rng), y = py(rng);
     const double rho = 6000 + 800 - y + 1e-4 * (x - 500) * (x - 500);
@@ -46,11 +69,9 @@ void Fill(TGeoCalibration& c, TCalibModel Model) {
   c.RecalcCalibration();
 }
 
-const std::pair<TCalibModel, const char*> kModels[] = {{cmBiquadraticPn, "biquadratic"},
-                                                       {cmConicConformal, "conic"},
-                                                       {cmMillerCylindrical, "miller"},
-                                                       {cmEquiRect, "equirect"},
-                                                       {cmUTM, "utm"}};
+const std::pair<TCalibModel, const char*> kModels[] = {
+    {cmParabolicIp, "parabolicip"},  {cmBiquadraticPn, "biquadratic"}, {cmConicConformal, "conic"},
+    {cmMillerCylindrical, "miller"}, {cmEquiRect, "equirect"},         {cmUTM, "utm"}};
 
 void BM_Refit(benchmark::State& state) {
   const TCalibModel model = kModels[state.range(0)].first;
@@ -58,6 +79,9 @@ void BM_Refit(benchmark::State& state) {
   Fill(c, model);
   for (auto _ : state) {
     switch (model) {
+      case cmParabolicIp:
+        c.RecalcGratMat();
+        break;
       case cmBiquadraticPn:
         c.CalcBiquadraticCalibration();
         break;
@@ -75,7 +99,7 @@ void BM_Refit(benchmark::State& state) {
   }
   state.SetLabel(kModels[state.range(0)].second);
 }
-BENCHMARK(BM_Refit)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Refit)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 struct TSample {
   std::vector<TPoint> pixels;
@@ -113,7 +137,7 @@ void BM_PixelCoords(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kConversions));
   state.SetLabel(kModels[state.range(0)].second);
 }
-BENCHMARK(BM_PixelCoords)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelCoords)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_LatLong(benchmark::State& state) {
   TGeoCalibration c;
@@ -130,7 +154,7 @@ void BM_LatLong(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kConversions));
   state.SetLabel(kModels[state.range(0)].second);
 }
-BENCHMARK(BM_LatLong)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LatLong)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // The biquadratic design matrix of 200 pixels and its latitude column.
 struct TDesign {

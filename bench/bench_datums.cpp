@@ -234,10 +234,9 @@ int main(int argc, char** argv) {
   Points();  // build the set before any timing
   zylbench::RatioReporter reporter(kPoints);
   if (!zylbench::RunBenchmarks(&argc, argv, reporter)) return 1;
-  zylbench::PrintRatios(reporter, "point",
-                        {{"ToCartesian", "GeographicLib"},
-                         {"ToGeo", "GeographicLib"},
-                         {"Helmert", "PROJ"}});
+  zylbench::PrintRatios(
+      reporter, "point",
+      {{"ToCartesian", "GeographicLib"}, {"ToGeo", "GeographicLib"}, {"Helmert", "PROJ"}});
   PrintAgreement();
   return 0;
 }

@@ -44,6 +44,9 @@ fs::path Dir() {
   return dir;
 }
 
+const char* const kExtensions[7] = {".zylgds", ".zylgdd", ".zylgi0", ".zylgi1",
+                                    ".zylgi2", ".zylgi3", ".zylgi4"};
+
 String Base(const std::string& Name) { return Utf8ToString((Dir() / Name).string()); }
 
 void Check(int Rc, sqlite3* Db, const char* What) {
@@ -77,6 +80,12 @@ const char* kSchema =
     " longhigh REAL, kind INT, numpoints INT, closed INT, data BLOB);"
     "CREATE VIRTUAL TABLE box USING rtree(id, minlat, maxlat, minlon, maxlon);";
 
+// Binds the four box values to the parameters First .. First + 3.
+void BindBox(sqlite3_stmt* St, int First, const TgdbData& d) {
+  const float box[4] = {d.LatLow, d.LatHigh, d.LongLow, d.LongHigh};
+  for (int i = 0; i < 4; ++i) sqlite3_bind_double(St, First + i, box[i]);
+}
+
 // Inserts one entry (and its box) with prepared statements.
 struct SqlInserter {
   sqlite3* db;
@@ -84,7 +93,8 @@ struct SqlInserter {
   sqlite3_stmt* box = nullptr;
   explicit SqlInserter(sqlite3* Db) : db(Db) {
     Check(sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
-                             &row, nullptr), db, "prepare");
+                             &row, nullptr),
+          db, "prepare");
     Check(sqlite3_prepare_v2(db, "INSERT INTO box VALUES(?,?,?,?,?)", -1, &box, nullptr), db,
           "prepare");
   }
@@ -101,10 +111,7 @@ struct SqlInserter {
     sqlite3_bind_int(row, 6, d.BlobOffset);
     sqlite3_bind_double(row, 7, d.Date);
     sqlite3_bind_int(row, 8, d.StateFlag);
-    sqlite3_bind_double(row, 9, d.LatLow);
-    sqlite3_bind_double(row, 10, d.LatHigh);
-    sqlite3_bind_double(row, 11, d.LongLow);
-    sqlite3_bind_double(row, 12, d.LongHigh);
+    BindBox(row, 9, d);
     sqlite3_bind_int(row, 13, d.ItemKind);
     sqlite3_bind_int(row, 14, d.NumPoints);
     sqlite3_bind_int(row, 15, d.Closed);
@@ -116,14 +123,25 @@ struct SqlInserter {
     Check(sqlite3_step(row), db, "insert");
     sqlite3_reset(row);
     sqlite3_bind_int(box, 1, d.ItemId);
-    sqlite3_bind_double(box, 2, d.LatLow);
-    sqlite3_bind_double(box, 3, d.LatHigh);
-    sqlite3_bind_double(box, 4, d.LongLow);
-    sqlite3_bind_double(box, 5, d.LongHigh);
+    BindBox(box, 2, d);
     Check(sqlite3_step(box), db, "insert box");
     sqlite3_reset(box);
   }
 };
+
+// Creates the SQLite database Name holding Towns, filled in one transaction.
+void FillSqlite(const std::string& Name, const std::vector<TgdbData>& Towns) {
+  sqlite3* db = nullptr;
+  sqlite3_open(Name.c_str(), &db);
+  Exec(db, kSchema);
+  Exec(db, "BEGIN");
+  {
+    SqlInserter ins(db);
+    for (const TgdbData& d : Towns) ins.Add(d, nullptr, 0);
+  }
+  Exec(db, "COMMIT");
+  sqlite3_close(db);
+}
 
 // The two databases of N towns, built once.
 struct BigSet {
@@ -143,16 +161,7 @@ struct BigSet {
       TGeoDB db(nullptr);
       db.SetDBName(base);  // builds and writes the five indexes once
     }
-    sqlite3* db = nullptr;
-    sqlite3_open(sqlite.c_str(), &db);
-    Exec(db, kSchema);
-    Exec(db, "BEGIN");
-    {
-      SqlInserter ins(db);
-      for (const TgdbData& d : towns) ins.Add(d, nullptr, 0);
-    }
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    FillSqlite(sqlite, towns);
   }
 };
 
@@ -171,7 +180,7 @@ void BM_Open_ReadFiles(benchmark::State& state) {
   const std::string b = StringToUtf8(Big().base);
   for (auto _ : state) {
     std::size_t total = 0;
-    for (const char* ext : {".zylgds", ".zylgdd", ".zylgi0", ".zylgi1", ".zylgi2", ".zylgi3", ".zylgi4"}) {
+    for (const char* ext : kExtensions) {
       std::ifstream f(b + ext, std::ios::binary);
       std::vector<char> bytes(fs::file_size(b + ext));
       f.read(bytes.data(), std::streamsize(bytes.size()));
@@ -196,7 +205,8 @@ void BM_Open_SQLite(benchmark::State& state) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT id,name,altitude,class,tag,bloboffset,date,state,latlow,lathigh,"
-                       "longlow,longhigh FROM entries", -1, &st, nullptr);
+                       "longlow,longhigh FROM entries",
+                       -1, &st, nullptr);
     std::vector<Row> rows;
     rows.reserve(Big().n);
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -258,44 +268,45 @@ void BM_ItemID_SQLite(benchmark::State& state) {
 
 constexpr int kBoxes = 1000;
 
-void BM_Box_zylgeo(benchmark::State& state) {
-  TGeoDB db(nullptr);
-  db.SetDBName(Big().base);
+// kBoxes queries of 1 x 1 degree boxes, at the same places for both sides;
+// Query(lat, lon) returns the number of entries found.
+template <class Query>
+void RunBoxes(benchmark::State& state, Query Q) {
   std::mt19937 rng(4);
   std::uniform_real_distribution<double> lat(-80, 79), lon(-180, 179);
   for (auto _ : state) {
     std::size_t found = 0;
     for (int i = 0; i < kBoxes; ++i) {
       const double a = lat(rng), o = lon(rng);
-      found += db.EntriesInBox(a, a + 1, o, o + 1).size();
+      found += Q(a, o);
     }
     benchmark::DoNotOptimize(found);
   }
+}
+
+void BM_Box_zylgeo(benchmark::State& state) {
+  TGeoDB db(nullptr);
+  db.SetDBName(Big().base);
+  RunBoxes(state, [&](double a, double o) { return db.EntriesInBox(a, a + 1, o, o + 1).size(); });
 }
 
 void BM_Box_SQLite(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open(Big().sqlite.c_str(), &db);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT id FROM box WHERE minlat<=?2 AND maxlat>=?1 AND minlon<=?4 AND maxlon>=?3",
-                     -1, &st, nullptr);
-  std::mt19937 rng(4);
-  std::uniform_real_distribution<double> lat(-80, 79), lon(-180, 179);
-  for (auto _ : state) {
-    std::size_t found = 0;
-    for (int i = 0; i < kBoxes; ++i) {
-      const double a = lat(rng), o = lon(rng);
-      sqlite3_bind_double(st, 1, a);
-      sqlite3_bind_double(st, 2, a + 1);
-      sqlite3_bind_double(st, 3, o);
-      sqlite3_bind_double(st, 4, o + 1);
-      std::vector<int64_t> ids;
-      while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
-      sqlite3_reset(st);
-      found += ids.size();
-    }
-    benchmark::DoNotOptimize(found);
-  }
+  sqlite3_prepare_v2(
+      db, "SELECT id FROM box WHERE minlat<=?2 AND maxlat>=?1 AND minlon<=?4 AND maxlon>=?3", -1,
+      &st, nullptr);
+  RunBoxes(state, [&](double a, double o) {
+    sqlite3_bind_double(st, 1, a);
+    sqlite3_bind_double(st, 2, a + 1);
+    sqlite3_bind_double(st, 3, o);
+    sqlite3_bind_double(st, 4, o + 1);
+    std::vector<int64_t> ids;
+    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    return ids.size();
+  });
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
@@ -307,7 +318,7 @@ void BM_AddTowns_zylgeo(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const String base = Base("add");
-    for (const char* ext : {".zylgds", ".zylgdd", ".zylgi0", ".zylgi1", ".zylgi2", ".zylgi3", ".zylgi4"}) {
+    for (const char* ext : kExtensions) {
       fs::remove(StringToUtf8(base) + ext);
     }
     std::vector<TgdbData> towns;
@@ -330,16 +341,7 @@ void BM_AddTowns_SQLite(benchmark::State& state) {
     std::vector<TgdbData> towns;
     for (int i = 0; i < kAdds; ++i) towns.push_back(TownRecord(i + 1, rng));
     state.ResumeTiming();
-    sqlite3* db = nullptr;
-    sqlite3_open(name.c_str(), &db);
-    Exec(db, kSchema);
-    Exec(db, "BEGIN");
-    {
-      SqlInserter ins(db);
-      for (const TgdbData& d : towns) ins.Add(d, nullptr, 0);
-    }
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    FillSqlite(name, towns);
   }
 }
 
@@ -468,8 +470,8 @@ int main(int argc, char** argv) {
   auto ratio = [&](const char* what, const std::string& ours, const std::string& peer,
                    const char* peerName) {
     if (!ms.count(ours) || !ms.count(peer)) return;
-    std::printf("  %-34s zylgeo %9.2f ms  %-10s %9.2f ms  ratio %6.2fx\n", what, ms[ours],
-                peerName, ms[peer], ms[peer] / ms[ours]);
+    std::printf("  %-34s zylgeo %9.2f ms  %-10s %9.2f ms  ratio %6.2fx\n", what, ms[ours], peerName,
+                ms[peer], ms[peer] / ms[ours]);
   };
   std::printf("\nSummary (wall time; ratio = peer time / zylgeo time, above 1 is faster):\n");
   ratio("open (vs reading the files)", "BM_Open_zylgeo", "BM_Open_ReadFiles", "read");

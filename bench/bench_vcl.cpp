@@ -190,41 +190,31 @@ void BM_Text_Qt(benchmark::State& st) {
   }
 }
 
-void BM_ReadBmp_zylvcl(benchmark::State& st) {
+// One of our readers, from a memory stream, into the same graphic each time.
+template <class TImage>
+void ReadZyl(benchmark::State& st, const std::vector<uint8_t>& bytes) {
   zyl::TMemoryStream s;
-  s.WriteBuffer(In().Bmp.data(), static_cast<int64_t>(In().Bmp.size()));
-  zyl::TBitmap b;
+  s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  TImage g;
   for (auto _ : st) {
     s.SetPosition(0);
-    b.LoadFromStream(&s);
-    benchmark::DoNotOptimize(b.Width());
+    g.LoadFromStream(&s);
+    benchmark::DoNotOptimize(g.Width());
   }
 }
-void BM_ReadBmp_Qt(benchmark::State& st) {
+// Qt's reader of a format, from the same bytes.
+void ReadQt(benchmark::State& st, const std::vector<uint8_t>& bytes, const char* format) {
   for (auto _ : st) {
     QImage q;
-    q.loadFromData(In().Bmp.data(), static_cast<int>(In().Bmp.size()), "BMP");
+    q.loadFromData(bytes.data(), static_cast<int>(bytes.size()), format);
     benchmark::DoNotOptimize(q.width());
   }
 }
 
-void BM_ReadJpeg_zylvcl(benchmark::State& st) {
-  zyl::TMemoryStream s;
-  s.WriteBuffer(In().Jpeg.data(), static_cast<int64_t>(In().Jpeg.size()));
-  zyl::TJPEGImage j;
-  for (auto _ : st) {
-    s.SetPosition(0);
-    j.LoadFromStream(&s);
-    benchmark::DoNotOptimize(j.Width());
-  }
-}
-void BM_ReadJpeg_Qt(benchmark::State& st) {
-  for (auto _ : st) {
-    QImage q;
-    q.loadFromData(In().Jpeg.data(), static_cast<int>(In().Jpeg.size()), "JPEG");
-    benchmark::DoNotOptimize(q.width());
-  }
-}
+void BM_ReadBmp_zylvcl(benchmark::State& st) { ReadZyl<zyl::TBitmap>(st, In().Bmp); }
+void BM_ReadBmp_Qt(benchmark::State& st) { ReadQt(st, In().Bmp, "BMP"); }
+void BM_ReadJpeg_zylvcl(benchmark::State& st) { ReadZyl<zyl::TJPEGImage>(st, In().Jpeg); }
+void BM_ReadJpeg_Qt(benchmark::State& st) { ReadQt(st, In().Jpeg, "JPEG"); }
 // libjpeg-turbo's own decoding into 32-bit pixels, as plain as it gets.
 void BM_ReadJpeg_libjpeg(benchmark::State& st) {
   std::vector<uint8_t> out(static_cast<size_t>(kImgW) * kImgH * 4);
@@ -298,9 +288,11 @@ double MagickMs(const std::vector<uint8_t>& bytes, const char* ext) {
   if (p == nullptr) return -1;
   char line[512];
   double ips = -1;
+  // Lines read "  Performance[k]: 10i 41.2ips ..." (indented); the last counts.
   while (std::fgets(line, sizeof line, p) != nullptr) {
-    const char* at = std::strstr(line, "i ");
-    if (std::strncmp(line, "Performance", 11) == 0 && at != nullptr) ips = std::atof(at + 2);
+    const char* l = line + std::strspn(line, " \t");
+    const char* at = std::strstr(l, "i ");
+    if (std::strncmp(l, "Performance", 11) == 0 && at != nullptr) ips = std::atof(at + 2);
   }
   pclose(p);
   std::filesystem::remove(path);

@@ -4,35 +4,26 @@
 // successful read whose size does not match its pixels or exceeds the pixel
 // limit, and a written copy that does not read back to the same pixels.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/rtl/zyl_stream.h"
 #include "platform/vcl/zyl_bitmap.h"
 #include "platform/vcl/zyl_surface.h"
+#include "tests/vcl/image_input.h"
 
 namespace {
 
 constexpr int64_t kMaxPixels = int64_t{1} << 16;
 
-void Require(bool Ok, const char* What) {
-  if (!Ok) {
-    std::fprintf(stderr, "fuzz_bmp: %s\n", What);
-    std::abort();
-  }
-}
+void Require(bool Ok, const char* What) { zyl::test::Require(Ok, "fuzz_bmp", What); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   zyl::SetMaxImagePixels(kMaxPixels);
-  zyl::TMemoryStream in;
-  in.WriteBuffer(Data, static_cast<int64_t>(Size));
-  in.SetPosition(0);
   zyl::TBitmap b;
   b.SetSize(2, 3);
   try {
-    b.LoadFromStream(&in);
+    zyl::test::LoadGraphicBytes(b, Data, Size);
   } catch (const zyl::EInvalidGraphic&) {
     Require(b.Width() == 2 && b.Height() == 3, "failed read changed the bitmap");
     return 0;

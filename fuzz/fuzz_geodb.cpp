@@ -99,6 +99,9 @@ void Exercise(TGeoDB& Db) {
   Require(Db.GetClosestLatLowIx(0.5) >= 1 && Db.GetClosestLatLowIx(0.5) <= n + 1,
           "closest position out of range");
   Db.SearchData(u"River2", gitUndefined, 1, 0);
+  for (int32_t e : Db.EntriesInBox(-5, 50, -10, 120)) {
+    Require(e >= 1 && e <= n, "box query returns a position outside the table");
+  }
   for (int32_t e = 0; e <= n + 1; ++e) {
     const TgdbData d = Db.Data(e);
     try {
@@ -135,16 +138,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         size_t at = in.Take(2) % (f.size() + 1);
         for (uint32_t len = in.Take(1); len > 0 && !in.Empty(); --len, ++at) {
           const uint8_t b = static_cast<uint8_t>(in.Take(1));
-          if (at < f.size()) f[at] = b; else f.push_back(b);
+          if (at < f.size())
+            f[at] = b;
+          else
+            f.push_back(b);
         }
         break;
       }
-      case 1: f.resize(in.Take(2) % (f.size() + 1)); break;
+      case 1:
+        f.resize(in.Take(2) % (f.size() + 1));
+        break;
       default:
         for (uint32_t len = in.Take(1); len > 0 && !in.Empty(); --len) {
           f.push_back(static_cast<uint8_t>(in.Take(1)));
         }
     }
+  }
+  // Leftovers of an earlier input (an interrupted compaction's files) would
+  // make the outcome depend on the order of the inputs.
+  for (const auto& entry : std::filesystem::directory_iterator(fx.dir)) {
+    std::filesystem::remove(entry.path());
   }
   for (int k = 0; k < 7; ++k) {
     std::ofstream out(fx.base + kExt[k], std::ios::binary | std::ios::trunc);

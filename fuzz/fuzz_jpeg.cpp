@@ -3,33 +3,23 @@
 // exit; beyond the sanitizers' checks it stops on a failed read that changed
 // the picture and on a picture above the pixel limit.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#include "platform/rtl/zyl_stream.h"
 #include "platform/vcl/zyl_jpeg.h"
+#include "tests/vcl/image_input.h"
 
 namespace {
 
 constexpr int64_t kMaxPixels = int64_t{1} << 16;
 
-void Require(bool Ok, const char* What) {
-  if (!Ok) {
-    std::fprintf(stderr, "fuzz_jpeg: %s\n", What);
-    std::abort();
-  }
-}
+void Require(bool Ok, const char* What) { zyl::test::Require(Ok, "fuzz_jpeg", What); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   zyl::SetMaxImagePixels(kMaxPixels);
-  zyl::TMemoryStream in;
-  in.WriteBuffer(Data, static_cast<int64_t>(Size));
-  in.SetPosition(0);
   zyl::TJPEGImage j;
   try {
-    j.LoadFromStream(&in);
+    zyl::test::LoadGraphicBytes(j, Data, Size);
   } catch (const zyl::EInvalidGraphic&) {
     Require(j.Empty(), "failed read changed the picture");
     return 0;

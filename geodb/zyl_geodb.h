@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -131,7 +132,8 @@ class TGeoDB : public TComponent {
   /// Position (1 .. length + 1) in the identifier index where ItemID stands
   /// or would be inserted, found by halving: for an absent key the first
   /// position whose key is above it; among equal keys the first one the
-  /// halving meets. An empty index gives 1.
+  /// halving meets. An empty index gives 1. O(log n): a key that occurs at
+  /// most once is found by a faster search with the same result.
   int32_t GetClosestItemIDIx(int32_t ItemID) const;
   /// The same for the coordinate indexes (degrees). The stored 32-bit keys are
   /// widened to double and compared with the argument.
@@ -158,9 +160,10 @@ class TGeoDB : public TComponent {
   /// same for the longitudes. Walks the shorter of two index ranges: southern
   /// edges from the box's LatLow less the tallest entry's height up to its
   /// LatHigh, or the same with the western edges; O(log n + k) for k such
-  /// candidates (small for points and small boxes). An empty or inverted box, and
-  /// entries with NaN coordinates, give no match. Boxes are plain
-  /// longitude intervals (no wrap at 180 degrees).
+  /// candidates (small for points and small boxes). While an entry has a NaN
+  /// box value the indexes are not ordered and every entry is tested (O(n)).
+  /// An empty or inverted box, and entries with NaN coordinates, give no
+  /// match. Boxes are plain longitude intervals (no wrap at 180 degrees).
   std::vector<int32_t> EntriesInBox(double LatLow, double LatHigh, double LongLow,
                                     double LongHigh) const;
 
@@ -191,9 +194,9 @@ class TGeoDB : public TComponent {
   int32_t AddBorder(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
                     TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
                     float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
-  int32_t AddCity(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine,
-                  TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
-                  float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag);
+  int32_t AddCity(const TgdbName& Name, const TgdbPolygon& Polygon, bool ClosedLine, TDateTime Date,
+                  int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
+                  float Altitude, uint8_t ClassNumber, int32_t UserTag);
   /// Closed polygon.
   int32_t AddLake(const TgdbName& Name, const TgdbPolygon& Polygon, TDateTime Date,
                   int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
@@ -262,8 +265,8 @@ class TGeoDB : public TComponent {
   /// @throw EInOutError when the file cannot be read (the metadata has then
   ///   been appended to the data file, no entry is added).
   int32_t AddBLOB(const String& FileName, TDateTime Date, int32_t StateFlag, float LatLow,
-                  float LatHigh, float LongLow, float LongHigh, float Altitude,
-                  uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo);
+                  float LatHigh, float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber,
+                  int32_t UserTag, const TMetaInfo& MInfo);
   /// As above, stored under the file name part of FNameInDB.
   int32_t AddBLOB(const String& FileName, const String& FNameInDB, TDateTime Date,
                   int32_t StateFlag, float LatLow, float LatHigh, float LongLow, float LongHigh,
@@ -277,15 +280,14 @@ class TGeoDB : public TComponent {
   /// @throw EZYLGeoDBError "AddData: invalid BLOB data." when SizeOfBLOBData
   ///   is negative, or positive with a null PBLOBData.
   int32_t AddBLOB(const TgdbName& Name, TDateTime Date, int32_t StateFlag, float LatLow,
-                  float LatHigh, float LongLow, float LongHigh, float Altitude,
-                  uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
-                  const void* PBLOBData, int32_t SizeOfBLOBData);
+                  float LatHigh, float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber,
+                  int32_t UserTag, const TMetaInfo& MInfo, const void* PBLOBData,
+                  int32_t SizeOfBLOBData);
   /// Stores the whole content of Data (from its first byte; its position is
   /// ignored).
   int32_t AddBLOB(const TgdbName& Name, TDateTime Date, int32_t StateFlag, float LatLow,
-                  float LatHigh, float LongLow, float LongHigh, float Altitude,
-                  uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
-                  const TMemoryStream& Data);
+                  float LatHigh, float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber,
+                  int32_t UserTag, const TMetaInfo& MInfo, const TMemoryStream& Data);
 
   void ReplaceBLOB(int32_t DBEntry, const String& FileName, TDateTime Date, int32_t StateFlag,
                    float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
@@ -323,8 +325,7 @@ class TGeoDB : public TComponent {
   /// Content into PBLOBData (at most SizeOfBLOBData bytes).
   /// @throw EZYLGeoDBError "RetrieveBLOB: BLOB to be retrieved is larger than
   ///   SizeOfBlobData." (MetaInfo has been delivered).
-  bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
-                    int32_t SizeOfBLOBData);
+  bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData, int32_t SizeOfBLOBData);
   /// Content into BlobStream, which is resized to the content; its position
   /// ends at its end. Other kinds leave it alone.
   bool RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& BlobStream);
@@ -366,13 +367,19 @@ class TGeoDB : public TComponent {
   using TIdIndex = TBlockedIndex<TIxItemIDRec>;
   using TLLIndex = TBlockedIndex<TIxLLRec>;
   static void SortIxItemIDInto(TIdIndex& Ix, const TIxItemIDRec& Rec);
-  static void SortIxInto(TLLIndex& Ix, const TIxLLRec& Rec);
+  /// Sorted: the index holds no NaN key (the fast search is exact then).
+  static void SortIxInto(TLLIndex& Ix, const TIxLLRec& Rec, bool Sorted);
   void BuildIndexes();
-  bool IndexesValid();
+  /// Zeroes the largest extents and the NaN count, which ScanEntries adds to.
+  void ResetScan();
+  void ScanEntries(const TgdbData* Records, std::size_t Count);
+  /// Reads the five index files (names set), checking each against the
+  /// entries' keys (TIndexCheck::KeyBits, one array per index) while it is
+  /// read. False as soon as one must be rebuilt; the rest is then not read.
+  bool LoadIndexes(std::vector<uint32_t> (&Keys)[5]);
   void GrowExtents(const TgdbData& Rec);
   void WriteEntry(int32_t Entry, const TgdbData& Rec);
-  void CheckBlock(const char16_t* Operation, int32_t Entry, int64_t DataSize,
-                  int64_t BlockBytes) const;
+  void CheckBlock(const char16_t* Operation, int32_t Entry, int64_t DataSize, int64_t Bytes) const;
 
   /// Where a BLOB's content comes from (the last arguments of AddData).
   struct TBlobSource {
@@ -398,6 +405,13 @@ class TGeoDB : public TComponent {
                    float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
                    int32_t UserTag, const TBlobSource& Blob);
   int32_t EntryForRead(int32_t DBEntry) const;
+  /// Moves Size content bytes chunk by chunk (Move(copied, count)), raising
+  /// the progress event after each chunk.
+  void CopyContent(int64_t Size, const std::function<void(int64_t, int64_t)>& Move);
+  /// The memory and stream forms of RetrieveBLOB: Target checks the entry and
+  /// returns where its content goes.
+  bool RetrieveToMemory(int32_t DBEntry, TMetaInfo& MetaInfo,
+                        const std::function<uint8_t*(const TgdbData&)>& Target);
 
   String FNameGDS;
   String FNameGDD;
@@ -413,6 +427,9 @@ class TGeoDB : public TComponent {
   // Largest box height and width of the entries (degrees), for EntriesInBox.
   double FMaxLatExtent = 0;
   double FMaxLongExtent = 0;
+  // Entries with a NaN box value: their keys leave the coordinate indexes
+  // unordered, so searches there use the plain halving.
+  int64_t FNanEntries = 0;
 };
 
 }  // namespace zyl

@@ -3,6 +3,7 @@
 // first, so a damaged offset or count never reads past the file or writes
 // past the caller's memory.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "geodb/zyl_geodb.h"
@@ -17,7 +18,8 @@ using namespace geodb_detail;
 
 namespace {
 int32_t Percent(int64_t Part, int64_t Whole) {
-  return static_cast<int32_t>(Round(100.0 * static_cast<double>(Part) / static_cast<double>(Whole)));
+  return static_cast<int32_t>(
+      Round(100.0 * static_cast<double>(Part) / static_cast<double>(Whole)));
 }
 }  // namespace
 
@@ -78,8 +80,7 @@ void TGeoDB::WriteBlobBlock(const char16_t* Operation, TgdbData& Rec, const TBlo
 TMetaInfo TGeoDB::ReadMeta(TFileStream& File, int32_t Entry, const char16_t* Operation,
                            bool WholeBlock) const {
   const TgdbData& d = FSumData[static_cast<std::size_t>(Entry) - 1];
-  const int64_t content = WholeBlock ? (d.Size < 0 ? -kMetaSize - 1 : d.Size) : 0;
-  CheckBlock(Operation, Entry, File.Size(), kMetaSize + content);
+  CheckBlock(Operation, Entry, File.Size(), WholeBlock ? BlockBytes(d) : kMetaSize);
   TMetaInfo meta;
   File.Seek(d.BlobOffset, soBeginning);
   File.ReadBuffer(&meta, kMetaSize);
@@ -100,7 +101,7 @@ bool TGeoDB::RetrievePolygon(int32_t DBEntry, TgdbPolygon& Polygon) {
   const TgdbData& d = FSumData[static_cast<std::size_t>(entry) - 1];
   if (IsPolygonKind(d.ItemKind) && d.BlobOffset >= 0) {
     TFileStream f(FNameGDD, fmOpenRead);
-    const int64_t bytes = d.NumPoints < 0 ? -1 : static_cast<int64_t>(d.NumPoints) * 8;
+    const int64_t bytes = BlockBytes(d);
     CheckBlock(u"RetrievePolygon", entry, f.Size(), bytes);
     TgdbPolygon points(static_cast<std::size_t>(d.NumPoints));
     f.Seek(d.BlobOffset, soBeginning);
@@ -133,19 +134,25 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, const String& Filepath, TMetaInfo& Me
   }
   TFileStream out(path, fmCreate);
   std::vector<uint8_t> buffer(kChunk);
-  for (int64_t copied = 0; copied < d.Size;) {
-    const int64_t m = std::min<int64_t>(kChunk, d.Size - copied);
-    f.ReadBuffer(buffer.data(), m);
-    out.WriteBuffer(buffer.data(), m);
-    copied += m;
-    Progress(Percent(copied, d.Size));
-  }
+  CopyContent(d.Size, [&](int64_t, int64_t Count) {
+    f.ReadBuffer(buffer.data(), Count);
+    out.WriteBuffer(buffer.data(), Count);
+  });
   Progress(100);
   return true;
 }
 
-bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
-                          int32_t SizeOfBLOBData) {
+void TGeoDB::CopyContent(int64_t Size, const std::function<void(int64_t, int64_t)>& Move) {
+  for (int64_t copied = 0; copied < Size;) {
+    const int64_t m = std::min<int64_t>(kChunk, Size - copied);
+    Move(copied, m);
+    copied += m;
+    Progress(Percent(copied, Size));
+  }
+}
+
+bool TGeoDB::RetrieveToMemory(int32_t DBEntry, TMetaInfo& MetaInfo,
+                              const std::function<uint8_t*(const TgdbData&)>& Target) {
   const int32_t entry = EntryForRead(DBEntry);
   if (entry == 0) return false;
   Progress(0);
@@ -154,43 +161,31 @@ bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
   if (d.ItemKind == gitBLOB) {
     TFileStream f(FNameGDD, fmOpenRead);
     MetaInfo = ReadMeta(f, entry, u"RetrieveBLOB", true);
-    if (d.Size > SizeOfBLOBData || (d.Size > 0 && PBLOBData == nullptr)) {
-      RaiseError(u"RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
-    }
-    auto* dest = static_cast<uint8_t*>(PBLOBData);
-    for (int64_t copied = 0; copied < d.Size;) {
-      const int64_t m = std::min<int64_t>(kChunk, d.Size - copied);
-      f.ReadBuffer(dest + copied, m);
-      copied += m;
-      Progress(Percent(copied, d.Size));
-    }
+    uint8_t* dest = Target(d);
+    CopyContent(d.Size, [&](int64_t Copied, int64_t Count) { f.ReadBuffer(dest + Copied, Count); });
     result = true;
   }
   Progress(100);
   return result;
 }
 
+bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, void* PBLOBData,
+                          int32_t SizeOfBLOBData) {
+  return RetrieveToMemory(DBEntry, MetaInfo, [&](const TgdbData& d) {
+    if (d.Size > SizeOfBLOBData || (d.Size > 0 && PBLOBData == nullptr)) {
+      RaiseError(u"RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
+    }
+    return static_cast<uint8_t*>(PBLOBData);
+  });
+}
+
 bool TGeoDB::RetrieveBLOB(int32_t DBEntry, TMetaInfo& MetaInfo, TMemoryStream& BlobStream) {
-  const int32_t entry = EntryForRead(DBEntry);
-  if (entry == 0) return false;
-  Progress(0);
-  bool result = false;
-  const TgdbData& d = FSumData[static_cast<std::size_t>(entry) - 1];
-  if (d.ItemKind == gitBLOB) {
-    TFileStream f(FNameGDD, fmOpenRead);
-    MetaInfo = ReadMeta(f, entry, u"RetrieveBLOB", true);
+  const bool result = RetrieveToMemory(DBEntry, MetaInfo, [&](const TgdbData& d) {
     BlobStream.SetSize(d.Size);
     BlobStream.SetPosition(0);
-    for (int64_t copied = 0; copied < d.Size;) {
-      const int64_t m = std::min<int64_t>(kChunk, d.Size - copied);
-      f.ReadBuffer(BlobStream.Memory() + copied, m);
-      copied += m;
-      Progress(Percent(copied, d.Size));
-    }
-    BlobStream.SetPosition(d.Size);
-    result = true;
-  }
-  Progress(100);
+    return BlobStream.Memory();
+  });
+  if (result) BlobStream.SetPosition(BlobStream.Size());
   return result;
 }
 
@@ -231,10 +226,10 @@ int32_t TGeoDB::AddBLOB(const String& FileName, const String& FNameInDB, TDateTi
                  LatHigh, LongLow, LongHigh, Altitude, UserTag, {&meta, nullptr, 0, true});
 }
 
-int32_t TGeoDB::AddBLOB(const String& FileName, const String& FNameInDB,
-                        const String& OrgFilePath, TDateTime Date, int32_t StateFlag, float LatLow,
-                        float LatHigh, float LongLow, float LongHigh, float Altitude,
-                        uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo) {
+int32_t TGeoDB::AddBLOB(const String& FileName, const String& FNameInDB, const String& OrgFilePath,
+                        TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
+                        float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber,
+                        int32_t UserTag, const TMetaInfo& MInfo) {
   const int32_t entry = AddBLOB(FileName, FNameInDB, Date, StateFlag, LatLow, LatHigh, LongLow,
                                 LongHigh, Altitude, ClassNumber, UserTag, MInfo);
   TMetaInfo meta;
@@ -268,10 +263,9 @@ int32_t TGeoDB::AddBLOB(const TgdbName& Name, TDateTime Date, int32_t StateFlag,
                  UserTag, MInfo, Data.Memory(), StreamSize(Data));
 }
 
-void TGeoDB::ReplaceBLOB(int32_t DBEntry, const String& FileName, TDateTime Date,
-                         int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
-                         float LongHigh, float Altitude, uint8_t ClassNumber, int32_t UserTag,
-                         const TMetaInfo& MInfo) {
+void TGeoDB::ReplaceBLOB(int32_t DBEntry, const String& FileName, TDateTime Date, int32_t StateFlag,
+                         float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                         uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo) {
   TMetaInfo meta = MInfo;
   meta.FilePath = FileName;
   ReplaceData(DBEntry, StripPath(FileName), {}, false, gitBLOB, ClassNumber, Date, StateFlag,
@@ -279,17 +273,17 @@ void TGeoDB::ReplaceBLOB(int32_t DBEntry, const String& FileName, TDateTime Date
 }
 
 void TGeoDB::ReplaceBLOB(int32_t DBEntry, const TgdbName& Name, TDateTime Date, int32_t StateFlag,
-                         float LatLow, float LatHigh, float LongLow, float LongHigh,
-                         float Altitude, uint8_t ClassNumber, int32_t UserTag,
-                         const TMetaInfo& MInfo, const void* PBLOBData, int32_t SizeOfBLOBData) {
+                         float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                         uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
+                         const void* PBLOBData, int32_t SizeOfBLOBData) {
   ReplaceData(DBEntry, Name, {}, false, gitBLOB, ClassNumber, Date, StateFlag, LatLow, LatHigh,
               LongLow, LongHigh, Altitude, UserTag, {&MInfo, PBLOBData, SizeOfBLOBData, false});
 }
 
 void TGeoDB::ReplaceBLOB(int32_t DBEntry, const TgdbName& Name, TDateTime Date, int32_t StateFlag,
-                         float LatLow, float LatHigh, float LongLow, float LongHigh,
-                         float Altitude, uint8_t ClassNumber, int32_t UserTag,
-                         const TMetaInfo& MInfo, const TMemoryStream& Data) {
+                         float LatLow, float LatHigh, float LongLow, float LongHigh, float Altitude,
+                         uint8_t ClassNumber, int32_t UserTag, const TMetaInfo& MInfo,
+                         const TMemoryStream& Data) {
   ReplaceBLOB(DBEntry, Name, Date, StateFlag, LatLow, LatHigh, LongLow, LongHigh, Altitude,
               ClassNumber, UserTag, MInfo, Data.Memory(), StreamSize(Data));
 }

@@ -2,6 +2,7 @@
 // set, whole-file reads and the halving search of the indexes. Not installed.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,15 +41,42 @@ inline String IndexFileName(const String& Base, int K) {
   return Base + u".zylgi" + static_cast<char16_t>(u'0' + K);
 }
 
-/// Reads the whole file as records of type T; a partial record at the end is
-/// dropped.
+/// Reads Count records of type T from the current position of File in
+/// chunks small enough to stay in the cache, calling Fn(const T* Records,
+/// std::size_t N) for each chunk: the caller copies and inspects each chunk
+/// while it is hot, and no large buffer is filled twice. Fn returns false to
+/// stop the reading. A file that shrank meanwhile raises EStreamError;
+/// nothing is read past it.
+template <class T, class F>
+void ReadRecordChunks(TFileStream& File, std::size_t Count, F Fn) {
+  constexpr std::size_t kChunkRecords = std::max<std::size_t>(1, (256 * 1024) / sizeof(T));
+  std::vector<T> chunk(std::min(Count, kChunkRecords));
+  for (std::size_t done = 0; done < Count;) {
+    const std::size_t n = std::min(Count - done, kChunkRecords);
+    File.ReadBuffer(chunk.data(), static_cast<int64_t>(n * sizeof(T)));
+    if (!Fn(static_cast<const T*>(chunk.data()), n)) return;
+    done += n;
+  }
+}
+
+/// Advises the system to back Bytes at Data with large pages (a hint, no
+/// effect on the content): a table of 100 MB is then faulted in with a few
+/// dozen page faults instead of tens of thousands.
+void AdviseLargePages(const void* Data, std::size_t Bytes) noexcept;
+
+/// Reserves room for Count elements, backed by large pages when it is big;
+/// call before the elements are written.
 template <class T>
-std::vector<T> ReadRecords(const String& FileName) {
-  TFileStream f(FileName, fmOpenRead);
-  const int64_t n = f.Size() / static_cast<int64_t>(sizeof(T));
-  std::vector<T> v(static_cast<std::size_t>(n));
-  if (n > 0) f.ReadBuffer(v.data(), n * static_cast<int64_t>(sizeof(T)));
-  return v;
+void ReserveLarge(std::vector<T>& V, std::size_t Count) {
+  V.reserve(Count);
+  AdviseLargePages(V.data(), Count * sizeof(T));
+}
+
+/// Number of whole records of type T in File; a partial record at the end
+/// does not count.
+template <class T>
+std::size_t RecordCount(const TFileStream& File) {
+  return static_cast<std::size_t>(File.Size() / static_cast<int64_t>(sizeof(T)));
 }
 
 /// Creates (truncates) FileName and writes Count records.
@@ -96,14 +124,17 @@ int32_t HalvingSearch(const Index& Ix, int32_t Hi, Key K) {
   return KeyOf(Ix[static_cast<std::size_t>(mid)]) < K ? mid + 1 : mid;
 }
 
+/// An entry with a NaN box value leaves the coordinate indexes unordered.
+inline bool HasNanKey(const TgdbData& D) {
+  return std::isnan(D.LatLow) || std::isnan(D.LatHigh) || std::isnan(D.LongLow) ||
+         std::isnan(D.LongHigh);
+}
+
 /// Order of coordinate keys for rebuilding: ascending, NaN after everything,
 /// so that sorting a damaged table stays a strict weak order.
 inline bool CoordLess(float A, float B) {
   if (std::isnan(A)) return false;
   return std::isnan(B) || A < B;
 }
-
-/// Bitwise equality of two keys (a NaN key equals its own bits).
-inline bool SameBits(float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; }
 
 }  // namespace zyl::geodb_detail

@@ -36,18 +36,17 @@ void TGeoDB::WriteEntry(int32_t Entry, const TgdbData& Rec) {
 }
 
 void TGeoDB::CheckBlock(const char16_t* Operation, int32_t Entry, int64_t DataSize,
-                        int64_t BlockBytes) const {
+                        int64_t Bytes) const {
   const TgdbData& d = FSumData[static_cast<std::size_t>(Entry) - 1];
-  if (d.BlobOffset < kSystemDataSize || BlockBytes < 0 || d.BlobOffset + BlockBytes > DataSize) {
+  if (d.BlobOffset < kSystemDataSize || Bytes < 0 || d.BlobOffset + Bytes > DataSize) {
     RaiseError(String(Operation) + u": entry " + Utf8ToString(std::to_string(Entry)) +
                u": block lies outside the data file.");
   }
 }
 
-TgdbData TGeoDB::BuildRecord(const TgdbName& Name, bool Closed, TgdbItem Kind,
-                             uint8_t ClassNumber, TDateTime Date, int32_t StateFlag, float LatLow,
-                             float LatHigh, float LongLow, float LongHigh, float Altitude,
-                             int32_t UserTag) const {
+TgdbData TGeoDB::BuildRecord(const TgdbName& Name, bool Closed, TgdbItem Kind, uint8_t ClassNumber,
+                             TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
+                             float LongLow, float LongHigh, float Altitude, int32_t UserTag) const {
   TgdbData rec;
   CopyName(rec.Name, Name);
   rec.BlobOffset = -1;
@@ -88,7 +87,8 @@ void TGeoDB::WriteBlock(const char16_t* Operation, TgdbData& Rec, const TgdbPoly
   }
   TFileStream f(FNameGDD, fmOpenReadWrite);
   const int64_t offset = f.Size();
-  const int64_t bytes = static_cast<int64_t>(Polygon.size()) * static_cast<int64_t>(sizeof(TSCoords));
+  const int64_t bytes =
+      static_cast<int64_t>(Polygon.size()) * static_cast<int64_t>(sizeof(TSCoords));
   if (offset + bytes > kMaxDataFile) {
     RaiseError(String(Operation) + u": the data file would exceed 2 GiB.");
   }
@@ -129,8 +129,7 @@ int32_t TGeoDB::AddData(const TgdbName& Name, const TgdbPolygon& Polygon, bool C
 void TGeoDB::ReplaceData(int32_t DBEntry, const TgdbName& Name, const TgdbPolygon& Polygon,
                          bool Closed, TgdbItem Kind, uint8_t ClassNumber, TDateTime Date,
                          int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
-                         float LongHigh, float Altitude, int32_t UserTag,
-                         const TBlobSource& Blob) {
+                         float LongHigh, float Altitude, int32_t UserTag, const TBlobSource& Blob) {
   if (FNameGDD.empty() || DBEntry < 1 || DBEntry > FNumSumItems) return;
   Progress(0);
   TgdbData rec = BuildRecord(Name, Closed, Kind, ClassNumber, Date, StateFlag, LatLow, LatHigh,
@@ -231,8 +230,8 @@ int32_t TGeoDB::AddRoute(const TgdbName& Name, const TgdbPolygon& Polygon, TDate
                  LongLow, LongHigh, Altitude, UserTag, {});
 }
 
-int32_t TGeoDB::AddTown(const TgdbName& Name, TDateTime Date, int32_t StateFlag,
-                        TSCoords Location, float Altitude, uint8_t ClassNumber, int32_t UserTag) {
+int32_t TGeoDB::AddTown(const TgdbName& Name, TDateTime Date, int32_t StateFlag, TSCoords Location,
+                        float Altitude, uint8_t ClassNumber, int32_t UserTag) {
   return AddData(Name, {}, false, gitTown, ClassNumber, Date, StateFlag, Location.Latit,
                  Location.Latit, Location.Longit, Location.Longit, Altitude, UserTag, {});
 }

@@ -1,5 +1,6 @@
 // TGeoDB: the file set, opening and closing, recovery of interrupted work,
 // the system data and the progress event.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -9,6 +10,10 @@
 #include "platform/rtl/zyl_exception.h"
 #include "platform/rtl/zyl_files.h"
 #include "support/zyl_filesys.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zyl {
 
@@ -57,6 +62,21 @@ void geodb_detail::CreateFileAtomically(const String& FileName, const void* Byte
     DeleteFile(temp);
     throw EInOutError(u"Cannot create file \"" + FileName + u"\"", EIO, FileName);
   }
+}
+
+void geodb_detail::AdviseLargePages(const void* Data, std::size_t Bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only whole 2 MiB pages inside the buffer are worth it; madvise needs the
+  // start aligned to a page.
+  constexpr uintptr_t kLarge = 2u << 20;
+  if (Bytes < 4 * kLarge) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(Data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)Data;
+  (void)Bytes;
+#endif
 }
 
 TGeoDB::TGeoDB(TComponent* AOwner) : TComponent(AOwner) { ResetSystemData(FSystemData); }
@@ -110,16 +130,9 @@ void TGeoDB::SetDBName(const String& Value) {
   try {
     FinishCompaction(base);
     String ixNames[5];
-    TIxItemIDRecArray ix0;
-    TIxLLRecArray ixll[4];
     for (int k : {1, 2, 3, 4, 0}) {
       ixNames[k] = IndexFileName(base, k);
       if (!FileExists(ixNames[k])) WriteRecords<TIxLLRec>(ixNames[k], nullptr, 0);
-      if (k == 0) {
-        ix0 = ReadRecords<TIxItemIDRec>(ixNames[k]);
-      } else {
-        ixll[k - 1] = ReadRecords<TIxLLRec>(ixNames[k]);
-      }
     }
     TgdbSystemData sd = FSystemData;
     const String gds = base + kEntryExt;
@@ -127,7 +140,45 @@ void TGeoDB::SetDBName(const String& Value) {
       WriteRecords<TgdbData>(gds, nullptr, 0);
       ResetSystemData(sd);
     }
-    std::vector<TgdbData> entries = ReadRecords<TgdbData>(gds);
+    // One pass over the entry file, chunk by chunk while each is in the
+    // cache: the table, the keys of the five indexes for their checks, the
+    // highest identifier, the box extents and whether the last record
+    // repeats an earlier one.
+    std::vector<TgdbData> entries;
+    std::vector<uint32_t> keys[5];
+    int32_t highestId = 0;
+    bool lastRepeated = false;
+    ResetScan();
+    {
+      TFileStream f(gds, fmOpenRead);
+      const std::size_t n = RecordCount<TgdbData>(f);
+      TgdbData last;
+      if (n >= 2) {
+        f.Seek(static_cast<int64_t>(n - 1) * kRecordSize, soBeginning);
+        f.ReadBuffer(&last, kRecordSize);
+        f.Seek(0, soBeginning);
+      }
+      ReserveLarge(entries, n);
+      for (std::vector<uint32_t>& k : keys) {
+        ReserveLarge(k, n);
+        k.resize(n);
+      }
+      ReadRecordChunks<TgdbData>(f, n, [&](const TgdbData* Records, std::size_t Count) {
+        const std::size_t first = entries.size();
+        entries.insert(entries.end(), Records, Records + Count);
+        ScanEntries(Records, Count);
+        for (std::size_t i = 0; i < Count; ++i) {
+          const TgdbData& d = Records[i];
+          for (int k = 0; k < 5; ++k) keys[k][first + i] = TIndexCheck::KeyBits(d, k);
+          highestId = std::max(highestId, d.ItemId);
+          if (d.ItemId == last.ItemId && first + i + 1 < n && !lastRepeated &&
+              std::memcmp(&d, &last, sizeof(TgdbData)) == 0) {
+            lastRepeated = true;
+          }
+        }
+        return true;
+      });
+    }
     const String gdd = base + kDataExt;
     if (FileExists(gdd)) {
       TFileStream f(gdd, fmOpenRead);
@@ -145,33 +196,20 @@ void TGeoDB::SetDBName(const String& Value) {
     for (int k = 0; k < 5; ++k) FNameIX[k] = ixNames[k];
     FSystemData = sd;
     FSumData = std::move(entries);
-    FIx0ItemId.Assign(ix0);
-    FIx1LatLo.Assign(ixll[0]);
-    FIx2LatHi.Assign(ixll[1]);
-    FIx3LongLo.Assign(ixll[2]);
-    FIx4LongHi.Assign(ixll[3]);
 
     // A deletion copies the last record into the gap, then cuts the file; a
     // crash in between leaves the last record twice. Finish it.
-    const std::size_t n = FSumData.size();
-    if (n >= 2) {
-      const TgdbData& last = FSumData[n - 1];
-      for (std::size_t j = 0; j + 1 < n; ++j) {
-        if (FSumData[j].ItemId == last.ItemId &&
-            std::memcmp(&FSumData[j], &last, sizeof(TgdbData)) == 0) {
-          SetFileSize(FNameGDS, static_cast<int64_t>(n - 1) * kRecordSize);
-          FSumData.pop_back();
-          break;
-        }
-      }
+    if (lastRepeated) {
+      SetFileSize(FNameGDS, static_cast<int64_t>(FSumData.size() - 1) * kRecordSize);
+      if (HasNanKey(FSumData.back())) --FNanEntries;
+      FSumData.pop_back();
+      for (std::vector<uint32_t>& k : keys) k.pop_back();
     }
     FNumSumItems = static_cast<int32_t>(FSumData.size());
     // Identifiers stay unique even when the system data lags behind the
     // entry file (a foreign or restored data file).
-    for (const TgdbData& d : FSumData) {
-      if (d.ItemId > FSystemData.HighestID) FSystemData.HighestID = d.ItemId;
-    }
-    if (!IndexesValid()) {
+    FSystemData.HighestID = std::max(FSystemData.HighestID, highestId);
+    if (!LoadIndexes(keys)) {
       BuildIndexes();
       if (!FLazyWrite) SaveAllIndexes();
     }
@@ -214,11 +252,21 @@ void TGeoDB::SaveIndex(int32_t Index) {
   if (FNameIX[0].empty() || Index < 0 || Index > 4) return;
   const String& name = FNameIX[Index];
   switch (Index) {
-    case 0: RewriteRecords(name, FIx0ItemId); break;
-    case 1: RewriteRecords(name, FIx1LatLo); break;
-    case 2: RewriteRecords(name, FIx2LatHi); break;
-    case 3: RewriteRecords(name, FIx3LongLo); break;
-    default: RewriteRecords(name, FIx4LongHi); break;
+    case 0:
+      RewriteRecords(name, FIx0ItemId);
+      break;
+    case 1:
+      RewriteRecords(name, FIx1LatLo);
+      break;
+    case 2:
+      RewriteRecords(name, FIx2LatHi);
+      break;
+    case 3:
+      RewriteRecords(name, FIx3LongLo);
+      break;
+    default:
+      RewriteRecords(name, FIx4LongHi);
+      break;
   }
 }
 

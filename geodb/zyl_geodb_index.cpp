@@ -1,7 +1,10 @@
 // TGeoDB: the five sorted indexes: record access, halving searches, name
 // search, maintenance on entry changes, rebuilding and validation.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstring>
+#include <utility>
 
 #include "geodb/zyl_geodb.h"
 #include "geodb/zyl_geodb_detail.h"
@@ -28,14 +31,27 @@ auto IndexRecord(const Index& Ix, int32_t Pos) {
   return r;
 }
 
+// The halving search, sped up: in a sorted index (no NaN keys) the halving
+// ends at the lower bound of the key unless the key occurs more than once,
+// and the lower bound is found with two binary searches over contiguous
+// memory. Equal keys fall back to the halving, which decides among them.
 template <class Index, class Key>
-int32_t Closest(const Index& Ix, Key K) {
-  return HalvingSearch(Ix, static_cast<int32_t>(Ix.size()) - 1, K) + 1;
+int32_t Search(const Index& Ix, Key K, bool Sorted) {
+  if (Sorted) {
+    const std::size_t lb = Ix.PartitionPoint([K](const auto& R) { return KeyOf(R) < K; });
+    if (lb + 1 >= Ix.size() || !(KeyOf(Ix[lb + 1]) == K)) return static_cast<int32_t>(lb);
+  }
+  return HalvingSearch(Ix, static_cast<int32_t>(Ix.size()) - 1, K);
+}
+
+template <class Index, class Key>
+int32_t Closest(const Index& Ix, Key K, bool Sorted) {
+  return Search(Ix, K, Sorted) + 1;
 }
 
 template <class Index, class Rec>
-void SortInto(Index& Ix, const Rec& R) {
-  Ix.Insert(static_cast<std::size_t>(HalvingSearch(Ix, static_cast<int32_t>(Ix.size()) - 1, KeyOf(R))), R);
+void SortInto(Index& Ix, const Rec& R, bool Sorted) {
+  Ix.Insert(static_cast<std::size_t>(Search(Ix, KeyOf(R), Sorted)), R);
 }
 
 // Slot of the record that points to Pos and has key K: found through the
@@ -60,40 +76,6 @@ int64_t FindSlot(const Index& Ix, Key K, int32_t Pos) {
   return -1;
 }
 
-float Field(const TgdbData& D, int K) {
-  switch (K) {
-    case 1: return D.LatLow;
-    case 2: return D.LatHigh;
-    case 3: return D.LongLow;
-    default: return D.LongHigh;
-  }
-}
-
-// True when Ix has one record per entry, each position once, keys equal to
-// the entries' fields and ascending.
-template <class Index, class KeyFn>
-bool ValidIndex(const Index& Ix, std::size_t N, std::vector<uint8_t>& Seen, KeyFn SameKey) {
-  if (Ix.size() != N) return false;
-  std::fill(Seen.begin(), Seen.end(), 0);
-  bool ok = true;
-  bool first = true;
-  double previous = 0;
-  Ix.ForEachBlock([&](const auto* Records, std::size_t Count) {
-    for (std::size_t i = 0; ok && i < Count; ++i) {
-      const int32_t p = Records[i].index;
-      if (p < 0 || static_cast<std::size_t>(p) >= N || Seen[static_cast<std::size_t>(p)] ||
-          !SameKey(Records[i]) || (!first && double(KeyOf(Records[i])) < previous)) {
-        ok = false;
-        return;
-      }
-      Seen[static_cast<std::size_t>(p)] = 1;
-      previous = double(KeyOf(Records[i]));
-      first = false;
-    }
-  });
-  return ok;
-}
-
 }  // namespace
 
 TgdbData TGeoDB::Data(int32_t ix) const {
@@ -113,14 +95,26 @@ TIxLLRec TGeoDB::IxLatHigh(int32_t ix) const { return IndexRecord(FIx2LatHi, ix)
 TIxLLRec TGeoDB::IxLongLow(int32_t ix) const { return IndexRecord(FIx3LongLo, ix); }
 TIxLLRec TGeoDB::IxLongHigh(int32_t ix) const { return IndexRecord(FIx4LongHi, ix); }
 
-int32_t TGeoDB::GetClosestItemIDIx(int32_t ItemID) const { return Closest(FIx0ItemId, ItemID); }
-int32_t TGeoDB::GetClosestLatLowIx(double Latit) const { return Closest(FIx1LatLo, Latit); }
-int32_t TGeoDB::GetClosestLatHighIx(double Latit) const { return Closest(FIx2LatHi, Latit); }
-int32_t TGeoDB::GetClosestLongLowIx(double Longit) const { return Closest(FIx3LongLo, Longit); }
-int32_t TGeoDB::GetClosestLongHighIx(double Longit) const { return Closest(FIx4LongHi, Longit); }
+// The identifier index is always sorted; a coordinate index is unless it
+// holds NaN keys, which compare with nothing.
+int32_t TGeoDB::GetClosestItemIDIx(int32_t ItemID) const {
+  return Closest(FIx0ItemId, ItemID, true);
+}
+int32_t TGeoDB::GetClosestLatLowIx(double Latit) const {
+  return Closest(FIx1LatLo, Latit, FNanEntries == 0);
+}
+int32_t TGeoDB::GetClosestLatHighIx(double Latit) const {
+  return Closest(FIx2LatHi, Latit, FNanEntries == 0);
+}
+int32_t TGeoDB::GetClosestLongLowIx(double Longit) const {
+  return Closest(FIx3LongLo, Longit, FNanEntries == 0);
+}
+int32_t TGeoDB::GetClosestLongHighIx(double Longit) const {
+  return Closest(FIx4LongHi, Longit, FNanEntries == 0);
+}
 
 int32_t TGeoDB::SearchForItemID(int32_t ItemID) const {
-  const int32_t pos = HalvingSearch(FIx0ItemId, static_cast<int32_t>(FIx0ItemId.size()) - 1, ItemID);
+  const int32_t pos = Search(FIx0ItemId, ItemID, true);
   if (static_cast<std::size_t>(pos) < FIx0ItemId.size() &&
       FIx0ItemId[static_cast<std::size_t>(pos)].ItemID == ItemID) {
     return FIx0ItemId[static_cast<std::size_t>(pos)].index + 1;
@@ -140,56 +134,52 @@ int32_t TGeoDB::SearchData(const TgdbName& Name, TgdbItem ItemType, int32_t Star
   return 0;
 }
 
-int32_t TGeoDB::SearchData(const TgdbName& Name) const { return SearchData(Name, gitUndefined, 1, 0); }
+int32_t TGeoDB::SearchData(const TgdbName& Name) const {
+  return SearchData(Name, gitUndefined, 1, 0);
+}
 
 std::vector<int32_t> TGeoDB::EntriesInBox(double LatLow, double LatHigh, double LongLow,
                                           double LongHigh) const {
   std::vector<int32_t> result;
   if (!(LatLow <= LatHigh && LongLow <= LongHigh)) return result;
-  // Number of leading records whose key satisfies Below (the index is sorted).
-  auto count = [](const TLLIndex& ix, auto Below) {
-    std::size_t lo = 0, hi = ix.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (Below(ix[mid].LLValue)) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo;
+  auto meets = [&](const TgdbData& d) {
+    return d.LatLow <= LatHigh && d.LatHigh >= LatLow && d.LongLow <= LongHigh &&
+           d.LongHigh >= LongLow;
   };
-  // Candidates of each index: a prefix of the low-side indexes (key <= the
-  // box's high edge), a suffix of the high-side ones (key >= its low edge).
+  if (FNanEntries > 0) {
+    // NaN keys leave the indexes unordered: no range can be cut out of them.
+    for (std::size_t i = 0; i < FSumData.size(); ++i) {
+      if (meets(FSumData[i])) result.push_back(static_cast<int32_t>(i) + 1);
+    }
+    return result;
+  }
   // An entry that meets the box has its southern edge within the box's
   // latitudes widened by the tallest entry, and likewise for the western edge:
   // two ranges of the low-side indexes, of which the shorter is walked.
   struct Range {
     const TLLIndex* ix;
     std::size_t begin, end;
-  } ranges[2] = {
-      {&FIx1LatLo, count(FIx1LatLo, [&](float k) { return k < LatLow - FMaxLatExtent; }),
-       count(FIx1LatLo, [&](float k) { return k <= LatHigh; })},
-      {&FIx3LongLo, count(FIx3LongLo, [&](float k) { return k < LongLow - FMaxLongExtent; }),
-       count(FIx3LongLo, [&](float k) { return k <= LongHigh; })}};
-  const Range* best = ranges[1].end - std::min(ranges[1].begin, ranges[1].end) <
-                              ranges[0].end - std::min(ranges[0].begin, ranges[0].end)
-                          ? &ranges[1]
-                          : &ranges[0];
-  for (std::size_t i = std::min(best->begin, best->end); i < best->end; ++i) {
-    const int32_t pos = (*best->ix)[i].index;
-    const TgdbData& d = FSumData[static_cast<std::size_t>(pos)];
-    if (d.LatLow <= LatHigh && d.LatHigh >= LatLow && d.LongLow <= LongHigh &&
-        d.LongHigh >= LongLow) {
-      result.push_back(pos + 1);
-    }
-  }
+  };
+  auto range = [](const TLLIndex& Ix, double From, double To) {
+    const std::size_t end = Ix.PartitionPoint([To](const TIxLLRec& r) { return r.LLValue <= To; });
+    const std::size_t begin =
+        Ix.PartitionPoint([From](const TIxLLRec& r) { return r.LLValue < From; });
+    return Range{&Ix, std::min(begin, end), end};
+  };
+  const Range lat = range(FIx1LatLo, LatLow - FMaxLatExtent, LatHigh);
+  const Range lon = range(FIx3LongLo, LongLow - FMaxLongExtent, LongHigh);
+  const Range& best = lon.end - lon.begin < lat.end - lat.begin ? lon : lat;
+  best.ix->ForEachInRange(best.begin, best.end, [&](const TIxLLRec& r) {
+    if (meets(FSumData[static_cast<std::size_t>(r.index)])) result.push_back(r.index + 1);
+  });
   std::sort(result.begin(), result.end());
   return result;
 }
 
-void TGeoDB::SortIxItemIDInto(TIdIndex& Ix, const TIxItemIDRec& Rec) { SortInto(Ix, Rec); }
-void TGeoDB::SortIxInto(TLLIndex& Ix, const TIxLLRec& Rec) { SortInto(Ix, Rec); }
+void TGeoDB::SortIxItemIDInto(TIdIndex& Ix, const TIxItemIDRec& Rec) { SortInto(Ix, Rec, true); }
+void TGeoDB::SortIxInto(TLLIndex& Ix, const TIxLLRec& Rec, bool Sorted) {
+  SortInto(Ix, Rec, Sorted);
+}
 
 void TGeoDB::GrowExtents(const TgdbData& Rec) {
   // Only ever grows between rebuilds: a stale larger extent widens the search
@@ -203,11 +193,13 @@ void TGeoDB::GrowExtents(const TgdbData& Rec) {
 void TGeoDB::InsertIntoIndex(int32_t Entry, const TgdbData& Rec) {
   GrowExtents(Rec);
   const int32_t pos = Entry - 1;
+  const bool sorted = FNanEntries == 0;
   SortIxItemIDInto(FIx0ItemId, TIxItemIDRec{Rec.ItemId, pos});
-  SortIxInto(FIx1LatLo, TIxLLRec{Rec.LatLow, pos});
-  SortIxInto(FIx2LatHi, TIxLLRec{Rec.LatHigh, pos});
-  SortIxInto(FIx3LongLo, TIxLLRec{Rec.LongLow, pos});
-  SortIxInto(FIx4LongHi, TIxLLRec{Rec.LongHigh, pos});
+  SortIxInto(FIx1LatLo, TIxLLRec{Rec.LatLow, pos}, sorted);
+  SortIxInto(FIx2LatHi, TIxLLRec{Rec.LatHigh, pos}, sorted);
+  SortIxInto(FIx3LongLo, TIxLLRec{Rec.LongLow, pos}, sorted);
+  SortIxInto(FIx4LongHi, TIxLLRec{Rec.LongHigh, pos}, sorted);
+  if (HasNanKey(Rec)) ++FNanEntries;
 }
 
 void TGeoDB::RemoveIndexEntries(int32_t Entry) {
@@ -224,6 +216,7 @@ void TGeoDB::RemoveIndexEntries(int32_t Entry) {
   erase(FIx2LatHi, double(d.LatHigh));
   erase(FIx3LongLo, double(d.LongLow));
   erase(FIx4LongHi, double(d.LongHigh));
+  if (HasNanKey(d)) --FNanEntries;
 }
 
 void TGeoDB::RenumberIndexEntries(int32_t From, int32_t To) {
@@ -239,10 +232,22 @@ void TGeoDB::RenumberIndexEntries(int32_t From, int32_t To) {
   renumber(FIx4LongHi, double(d.LongHigh));
 }
 
+void TGeoDB::ResetScan() {
+  FMaxLatExtent = FMaxLongExtent = 0;
+  FNanEntries = 0;
+}
+
+void TGeoDB::ScanEntries(const TgdbData* Records, std::size_t Count) {
+  for (std::size_t i = 0; i < Count; ++i) {
+    GrowExtents(Records[i]);
+    if (HasNanKey(Records[i])) ++FNanEntries;
+  }
+}
+
 void TGeoDB::BuildIndexes() {
   const std::size_t n = FSumData.size();
-  FMaxLatExtent = FMaxLongExtent = 0;
-  for (const TgdbData& d : FSumData) GrowExtents(d);
+  ResetScan();
+  ScanEntries(FSumData.data(), n);
   std::vector<TIxItemIDRec> ids(n);
   for (std::size_t i = 0; i < n; ++i) {
     ids[i] = TIxItemIDRec{FSumData[i].ItemId, static_cast<int32_t>(i)};
@@ -255,7 +260,7 @@ void TGeoDB::BuildIndexes() {
   std::vector<TIxLLRec> recs(n);
   for (int k = 1; k <= 4; ++k) {
     for (std::size_t i = 0; i < n; ++i) {
-      recs[i] = TIxLLRec{Field(FSumData[i], k), static_cast<int32_t>(i)};
+      recs[i] = TIxLLRec{CoordinateKey(FSumData[i], k), static_cast<int32_t>(i)};
     }
     std::sort(recs.begin(), recs.end(), [](const TIxLLRec& a, const TIxLLRec& b) {
       if (CoordLess(a.LLValue, b.LLValue)) return true;
@@ -271,25 +276,26 @@ void TGeoDB::RecalcIndexes() {
   SaveIndexesUnlessLazy();
 }
 
-bool TGeoDB::IndexesValid() {
-  FMaxLatExtent = FMaxLongExtent = 0;
-  for (const TgdbData& d : FSumData) GrowExtents(d);
-  const std::size_t n = FSumData.size();
-  std::vector<uint8_t> seen(n);
-  if (!ValidIndex(FIx0ItemId, n, seen, [&](const TIxItemIDRec& r) {
-        return r.ItemID == FSumData[static_cast<std::size_t>(r.index)].ItemId;
-      })) {
-    return false;
-  }
-  const TLLIndex* ll[4] = {&FIx1LatLo, &FIx2LatHi, &FIx3LongLo, &FIx4LongHi};
-  for (int k = 1; k <= 4; ++k) {
-    if (!ValidIndex(*ll[k - 1], n, seen, [&](const TIxLLRec& r) {
-          return SameBits(r.LLValue, Field(FSumData[static_cast<std::size_t>(r.index)], k));
-        })) {
-      return false;
-    }
-  }
-  return true;
+bool TGeoDB::LoadIndexes(std::vector<uint32_t> (&Keys)[5]) {
+  auto load = [this](auto& Ix, const String& Name, std::vector<uint32_t>& EntryKeys) {
+    using Rec = std::decay_t<decltype(Ix[0])>;
+    Ix.clear();
+    TFileStream f(Name, fmOpenRead);
+    const std::size_t count = RecordCount<Rec>(f);
+    TIndexCheck check(std::move(EntryKeys), count);
+    if (!check.Ok()) return false;
+    // Each chunk is checked while it is in the cache; a bad record stops
+    // the reading, since the index is rebuilt anyway.
+    ReadRecordChunks<Rec>(f, count, [&](const Rec* Records, std::size_t N) {
+      if (!check.Feed(Records, N)) return false;
+      Ix.Append(Records, N);
+      return true;
+    });
+    return check.Ok();
+  };
+  return load(FIx0ItemId, FNameIX[0], Keys[0]) && load(FIx1LatLo, FNameIX[1], Keys[1]) &&
+         load(FIx2LatHi, FNameIX[2], Keys[2]) && load(FIx3LongLo, FNameIX[3], Keys[3]) &&
+         load(FIx4LongHi, FNameIX[4], Keys[4]);
 }
 
 }  // namespace zyl

@@ -14,23 +14,6 @@ namespace zyl {
 
 using namespace geodb_detail;
 
-namespace {
-
-// Bytes of the block an entry refers to; 0 for kinds without a block.
-int64_t BlockBytes(const TgdbData& D) {
-  if (D.ItemKind == gitBLOB) return D.Size < 0 ? -1 : kMetaSize + D.Size;
-  if (IsPolygonKind(D.ItemKind) && D.BlobOffset >= 0) {
-    return D.NumPoints < 0 ? -1 : static_cast<int64_t>(D.NumPoints) * 8;
-  }
-  return 0;
-}
-
-bool HasBlock(const TgdbData& D) {
-  return D.ItemKind == gitBLOB || (IsPolygonKind(D.ItemKind) && D.BlobOffset >= 0);
-}
-
-}  // namespace
-
 void TGeoDB::GarbageCollection() {
   if (FNameGDD.empty()) return;
   Progress(0);
@@ -64,8 +47,8 @@ void TGeoDB::GarbageCollection() {
         d.BlobOffset = static_cast<int32_t>(offset);
         offset += bytes;
       }
-      Progress(static_cast<int32_t>(Round(100.0 * static_cast<double>(i + 1) /
-                                          static_cast<double>(recs.size()))));
+      Progress(static_cast<int32_t>(
+          Round(100.0 * static_cast<double>(i + 1) / static_cast<double>(recs.size()))));
     }
     WriteRecords(newEntries, recs.data(), recs.size());
   } catch (...) {
@@ -76,8 +59,7 @@ void TGeoDB::GarbageCollection() {
   // From the marker on, the compaction is complete: a crash during the renames
   // is finished by the next opening.
   const char marker[] = "compaction";
-  CreateFileAtomically(FNameGDS.substr(0, FNameGDS.size() - 7) + kCommitExt, marker,
-                       sizeof marker);
+  CreateFileAtomically(FNameGDS.substr(0, FNameGDS.size() - 7) + kCommitExt, marker, sizeof marker);
   FinishCompaction(DBName());
   FSumData = std::move(recs);
   Progress(100);
@@ -93,8 +75,8 @@ void TGeoDB::ExportDataDebug(const String& FileName) const {
   const TgdbSystemData& sd = FSystemData;
   out << "database " << StringToUtf8(DBName()) << "\n"
       << "HighestID " << sd.HighestID << "\nDBVersion " << sd.DBVersion << "\nDescription "
-      << StringToUtf8(sd.Description.ToString()) << "\nRevision " << sd.Revision
-      << "\nNumEntries " << FNumSumItems << "\n\n"
+      << StringToUtf8(sd.Description.ToString()) << "\nRevision " << sd.Revision << "\nNumEntries "
+      << FNumSumItems << "\n\n"
       << "# entry ItemId kind name class tag state date altitude latlow lathigh longlow "
          "longhigh bloboffset numpoints/size closed\n";
   out.precision(9);
@@ -103,9 +85,9 @@ void TGeoDB::ExportDataDebug(const String& FileName) const {
     const String kind = d.ItemKind <= gitUndefined ? GDB_ITEMNAMES[d.ItemKind] : u"?";
     out << e << ' ' << d.ItemId << ' ' << StringToUtf8(kind) << " \""
         << StringToUtf8(d.Name.ToString()) << "\" " << int(d.ClassFlag) << ' ' << d.Tag << ' '
-        << d.StateFlag << ' ' << d.Date << ' ' << d.Altitude << ' ' << d.LatLow << ' '
-        << d.LatHigh << ' ' << d.LongLow << ' ' << d.LongHigh << ' ' << d.BlobOffset << ' '
-        << d.NumPoints << ' ' << int(d.Closed != 0) << '\n';
+        << d.StateFlag << ' ' << d.Date << ' ' << d.Altitude << ' ' << d.LatLow << ' ' << d.LatHigh
+        << ' ' << d.LongLow << ' ' << d.LongHigh << ' ' << d.BlobOffset << ' ' << d.NumPoints << ' '
+        << int(d.Closed != 0) << '\n';
   }
   out << "\n# index 0 (ItemId): position key entry\n";
   const std::vector<TIxItemIDRec> ids = FIx0ItemId.ToVector();

@@ -1,12 +1,15 @@
 // Free functions of the database module: record helpers, the hemisphere
 // formatting of coordinates and reading a database's system data.
+#include "geodb/zyl_geodb_records.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "geodb/zyl_geodb_detail.h"
-#include "geodb/zyl_geodb_records.h"
 #include "platform/rtl/zyl_datetime.h"
 #include "platform/rtl/zyl_exception.h"
 #include "platform/rtl/zyl_stream.h"
@@ -75,6 +78,118 @@ String GeoLatitude(double Latitude, TDegreeFormat Format, int32_t Precision) {
 
 String GeoLongitude(double Longitude, TDegreeFormat Format, int32_t Precision) {
   return Hemisphere(Longitude, 180.0, Format, Precision, u" W", u" E");
+}
+
+bool HasBlock(const TgdbData& Data) noexcept {
+  return Data.ItemKind == gitBLOB || (IsPolygonKind(Data.ItemKind) && Data.BlobOffset >= 0);
+}
+
+int64_t BlockBytes(const TgdbData& Data) noexcept {
+  if (!HasBlock(Data)) return 0;
+  if (Data.ItemKind == gitBLOB) return Data.Size < 0 ? -1 : geodb_detail::kMetaSize + Data.Size;
+  return Data.NumPoints < 0 ? -1 : static_cast<int64_t>(Data.NumPoints) * 8;
+}
+
+namespace {
+std::vector<uint32_t> GatherKeys(const std::vector<TgdbData>& Entries, int K) {
+  std::vector<uint32_t> keys(Entries.size());
+  for (std::size_t i = 0; i < Entries.size(); ++i) keys[i] = TIndexCheck::KeyBits(Entries[i], K);
+  return keys;
+}
+}  // namespace
+
+TIndexCheck::TIndexCheck(const std::vector<TgdbData>& Entries, int K, std::size_t NumRecords)
+    : TIndexCheck(GatherKeys(Entries, K), NumRecords) {}
+
+TIndexCheck::TIndexCheck(std::vector<uint32_t> EntryKeys, std::size_t NumRecords)
+    : FKeys(std::move(EntryKeys)), FSeen((FKeys.size() + 63) / 64) {
+  if (NumRecords != FKeys.size()) {
+    FProblem = std::to_string(NumRecords) + " records for " + std::to_string(FKeys.size()) +
+               " entries";
+  }
+}
+
+namespace {
+uint32_t RecordKeyBits(const TIxItemIDRec& R) { return static_cast<uint32_t>(R.ItemID); }
+uint32_t RecordKeyBits(const TIxLLRec& R) { return std::bit_cast<uint32_t>(R.LLValue); }
+}  // namespace
+
+bool TIndexCheck::Feed(const TIxItemIDRec* Records, std::size_t Count) {
+  return FeedRecords(Records, Count);
+}
+
+bool TIndexCheck::Feed(const TIxLLRec* Records, std::size_t Count) {
+  return FeedRecords(Records, Count);
+}
+
+template <class Rec>
+bool TIndexCheck::FeedRecords(const Rec* Records, std::size_t Count) {
+  if (!FProblem.empty()) return false;
+  // The state lives in locals for the loop (stores through the bit set would
+  // otherwise make the compiler reload the members).
+  const std::size_t n = FKeys.size();
+  const uint32_t* keys = FKeys.data();
+  uint64_t* seen = FSeen.data();
+  double previous = FPrevious;
+  std::size_t i = 0;
+  enum class TFault { None, Outside, Twice, Key, Order } fault = TFault::None;
+  // A coordinate index is in key order, not in entry order, so the entries'
+  // keys are hit at random: fetch those of the records some steps ahead.
+  constexpr std::size_t kAhead = 64;
+  for (; i < Count; ++i) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (i + kAhead < Count) {
+      const auto ahead = static_cast<uint32_t>(Records[i + kAhead].index);
+      if (ahead < n) __builtin_prefetch(keys + ahead);
+    }
+#endif
+    const Rec& r = Records[i];
+    const auto pos = static_cast<uint32_t>(r.index);  // a negative one is out of range too
+    if (pos >= n) {
+      fault = TFault::Outside;
+      break;
+    }
+    const uint64_t bit = uint64_t{1} << (pos % 64);
+    if (seen[pos / 64] & bit) {
+      fault = TFault::Twice;
+      break;
+    }
+    seen[pos / 64] |= bit;
+    // A coordinate compares bit for bit, so that a NaN key matches its entry.
+    const double key = geodb_detail::KeyOf(r);
+    if (RecordKeyBits(r) != keys[pos]) {
+      fault = TFault::Key;
+      break;
+    }
+    if (FDone + i > 0 && key < previous) {
+      fault = TFault::Order;
+      break;
+    }
+    previous = key;
+  }
+  FPrevious = previous;
+  FDone += i;
+  if (fault == TFault::None) return true;
+  const int32_t p = Records[i].index;
+  const std::string entry = std::to_string(int64_t{p} + 1);
+  std::string text;
+  switch (fault) {
+    case TFault::Outside:
+      text = "position " + std::to_string(p) + " outside the entry table";
+      break;
+    case TFault::Twice:
+      text = "entry " + entry + " indexed twice";
+      break;
+    case TFault::Key:
+      text = "key differs from entry " + entry;
+      break;
+    default:
+      text = "keys out of order";
+      break;
+  }
+  FProblem = "record " + std::to_string(FDone + 1) + ": " + text;
+  ++FDone;
+  return false;
 }
 
 TgdbSystemData ReadSystemInformation(const String& FileName) {

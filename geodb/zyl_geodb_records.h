@@ -11,11 +11,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "platform/rtl/zyl_shortstring.h"
 #include "platform/rtl/zyl_types.h"
+#include "support/zyl_geotypes.h"
 #include "support/zyl_zylbase.h"
 
 namespace zyl {
@@ -30,15 +32,6 @@ class EZYLGeoDBError : public EZYLError {
   using EZYLError::EZYLError;
 };
 
-/// Latitude and longitude in degrees as 32-bit floats: database records,
-/// polygons and index keys.
-struct TSCoords {
-  float Latit = 0;
-  float Longit = 0;
-  friend bool operator==(const TSCoords&, const TSCoords&) = default;
-};
-static_assert(sizeof(TSCoords) == 8);
-
 /// A position with height: degrees, degrees, caller's unit. Declared for
 /// callers; no operation of the database uses it.
 struct TPositionData {
@@ -50,15 +43,15 @@ struct TPositionData {
 /// Kind of a database entry; one byte on file. A file may hold any byte
 /// value here: values above gitUndefined are treated like gitUndefined.
 enum TgdbItem : uint8_t {
-  gitBorder,     ///< polygon block
-  gitTown,       ///< a point: the box is the location; no block
-  gitCity,       ///< polygon block
-  gitLake,       ///< polygon block, always closed
-  gitRiver,      ///< polygon block, open
-  gitRoad,       ///< polygon block, open
-  gitRoute,      ///< polygon block, open
-  gitBLOB,       ///< metadata and content block
-  gitUndefined   ///< no block
+  gitBorder,    ///< polygon block
+  gitTown,      ///< a point: the box is the location; no block
+  gitCity,      ///< polygon block
+  gitLake,      ///< polygon block, always closed
+  gitRiver,     ///< polygon block, open
+  gitRoad,      ///< polygon block, open
+  gitRoute,     ///< polygon block, open
+  gitBLOB,      ///< metadata and content block
+  gitUndefined  ///< no block
 };
 
 /// Names of the item kinds, indexed by TgdbItem: "Border", "Town", "City",
@@ -85,24 +78,24 @@ using TgdbPolygon = std::vector<TSCoords>;
 /// For gitBLOB the field at offset 112 is read as Size (content bytes after
 /// the 1024-byte metadata), for the polygon kinds as NumPoints.
 struct TgdbData {
-  int32_t ItemId = 0;          ///< identifier, unique, never reused
-  TgdbName Name;               ///< bytes after the length are blanks when the database writes
-  float Altitude = 0;          ///< caller's unit
-  uint8_t ClassFlag = 0;       ///< class number given by the caller
+  int32_t ItemId = 0;     ///< identifier, unique, never reused
+  TgdbName Name;          ///< bytes after the length are blanks when the database writes
+  float Altitude = 0;     ///< caller's unit
+  uint8_t ClassFlag = 0;  ///< class number given by the caller
   uint8_t Unused69[3] = {};
-  int32_t Tag = 0;             ///< user tag
-  int32_t BlobOffset = -1;     ///< byte offset of the block in the data file; -1: none
-  TDateTime Date = 0;          ///< days since 1899-12-30
-  int32_t StateFlag = 0;       ///< stored and returned, never interpreted
-  float LatLow = 0;            ///< bounding box: southern latitude, degrees
-  float LatHigh = 0;           ///< northern latitude, degrees
-  float LongLow = 0;           ///< western longitude, degrees
-  float LongHigh = 0;          ///< eastern longitude, degrees
+  int32_t Tag = 0;          ///< user tag
+  int32_t BlobOffset = -1;  ///< byte offset of the block in the data file; -1: none
+  TDateTime Date = 0;       ///< days since 1899-12-30
+  int32_t StateFlag = 0;    ///< stored and returned, never interpreted
+  float LatLow = 0;         ///< bounding box: southern latitude, degrees
+  float LatHigh = 0;        ///< northern latitude, degrees
+  float LongLow = 0;        ///< western longitude, degrees
+  float LongHigh = 0;       ///< eastern longitude, degrees
   TgdbItem ItemKind = gitUndefined;
   uint8_t Unused109[3] = {};
   union {
-    int32_t NumPoints = 0;     ///< polygon kinds: points in the block
-    int32_t Size;              ///< gitBLOB: content bytes
+    int32_t NumPoints = 0;  ///< polygon kinds: points in the block
+    int32_t Size;           ///< gitBLOB: content bytes
   };
   /// Polygon kinds: the line is closed. A byte, not a bool, because a file
   /// may hold any value there: 0 is false, everything else true.
@@ -112,11 +105,11 @@ struct TgdbData {
 
 /// System data: bytes 0 to 259 of the data file (.zylgdd).
 struct TgdbSystemData {
-  int32_t HighestID = 0;         ///< last identifier handed out
-  int32_t DBVersion = 4;         ///< format version
-  ShortString<63> Description;   ///< the operations store at most 60 characters
-  int32_t Revision = 0;          ///< kept for the caller
-  uint8_t Reserved[184] = {};    ///< kept as read
+  int32_t HighestID = 0;        ///< last identifier handed out
+  int32_t DBVersion = 4;        ///< format version
+  ShortString<63> Description;  ///< the operations store at most 60 characters
+  int32_t Revision = 0;         ///< kept for the caller
+  uint8_t Reserved[184] = {};   ///< kept as read
 };
 
 /// Metadata in front of every BLOB's content: 1024 bytes.
@@ -189,6 +182,78 @@ String GeoLatitude(double Latitude, TDegreeFormat Format, int32_t Precision);
 
 /// Longitude as text: clamped into -180 .. 180, suffix " W" below 0, else " E".
 String GeoLongitude(double Longitude, TDegreeFormat Format, int32_t Precision);
+
+/// True when the entry refers to a block of the data file: a BLOB, or a
+/// polygon kind whose BlobOffset is not negative.
+bool HasBlock(const TgdbData& Data) noexcept;
+
+/// Bytes of the entry's block: 1024 + Size for a BLOB, 8 per point for a
+/// polygon, 0 without a block; -1 when the count is negative (damaged).
+int64_t BlockBytes(const TgdbData& Data) noexcept;
+
+/// Key of coordinate index K of an entry: 1 LatLow, 2 LatHigh, 3 LongLow,
+/// 4 LongHigh. Inline: opening gathers it for every entry.
+inline float CoordinateKey(const TgdbData& Data, int K) {
+  switch (K) {
+    case 1:
+      return Data.LatLow;
+    case 2:
+      return Data.LatHigh;
+    case 3:
+      return Data.LongLow;
+    default:
+      return Data.LongHigh;
+  }
+}
+
+/// Checks one index against the entry table, its records fed in index order:
+/// as many records as entries, each position (0-based, as on file) inside the
+/// table and met once, each key equal to its entry's field (a coordinate bit
+/// for bit, so that a NaN key matches its own entry) and keys ascending (NaN
+/// keys compare with nothing). Used at opening, by the file check of the
+/// command-line tool and by tests; it stops at the first problem.
+class TIndexCheck {
+ public:
+  /// Index K: 0 the identifiers, 1 .. 4 the coordinates (CoordinateKey).
+  /// NumRecords is the length of the index.
+  TIndexCheck(const std::vector<TgdbData>& Entries, int K, std::size_t NumRecords);
+  /// The same with the entries' keys given as KeyBits(entry, K), one per
+  /// entry (gathered by the caller, for example for all indexes in one pass).
+  TIndexCheck(std::vector<uint32_t> EntryKeys, std::size_t NumRecords);
+  /// Key of index K of an entry as 32 bits (a coordinate's bit pattern).
+  static uint32_t KeyBits(const TgdbData& Data, int K) noexcept {
+    return K == 0 ? static_cast<uint32_t>(Data.ItemId)
+                  : std::bit_cast<uint32_t>(CoordinateKey(Data, K));
+  }
+  /// Checks the next Count records; false once a problem has been found.
+  bool Feed(const TIxItemIDRec* Records, std::size_t Count);
+  bool Feed(const TIxLLRec* Records, std::size_t Count);
+  bool Ok() const noexcept { return FProblem.empty(); }
+  /// The first problem found ("record 3: keys out of order"), "" when none.
+  const std::string& Problem() const noexcept { return FProblem; }
+
+ private:
+  template <class Rec>
+  bool FeedRecords(const Rec* Records, std::size_t Count);
+
+  // Key bits of each entry, gathered in one pass: the records then look up
+  // a compact array instead of the entry table (large and hit at random).
+  std::vector<uint32_t> FKeys;
+  std::vector<uint64_t> FSeen;  // one bit per entry: small enough for the cache
+  std::size_t FDone = 0;
+  double FPrevious = 0;
+  std::string FProblem;
+};
+
+/// Checks a whole index held in one array; "" when consistent, else the
+/// first problem.
+template <class Rec>
+std::string IndexProblem(const std::vector<TgdbData>& Entries, int K,
+                         const std::vector<Rec>& Records) {
+  TIndexCheck check(Entries, K, Records.size());
+  check.Feed(Records.data(), Records.size());
+  return check.Problem();
+}
 
 /// The system data of a database without opening it: the first 260 bytes of
 /// its data file, the base name of FileName (any extension is dropped) plus

@@ -103,10 +103,16 @@ String LineValueText(double v) {
 
 constexpr char16_t kQ = u'"';
 
-// Appends pieces to Text (in place: plain '+' chains of literals and strings
-// trip a false -Wrestrict of g++ 12).
-void Put(String& Text, std::initializer_list<std::u16string_view> Pieces) {
-  for (const std::u16string_view piece : Pieces) Text.append(piece);
+// Appends the point group "[v1,v2,...] " to Line (in place: plain '+'
+// chains of literals and strings trip a false -Wrestrict of g++ 12).
+void PutGroup(String& Line, std::initializer_list<std::u16string_view> Values) {
+  char16_t sep = u'[';
+  for (const std::u16string_view v : Values) {
+    Line += sep;
+    Line.append(v);
+    sep = u',';
+  }
+  Line.append(u"] ");
 }
 
 // One data set, to a text file (FileForm) or a stream.
@@ -120,9 +126,8 @@ void WriteCalSet(const std::function<void(const String&)>& WriteLn, bool FileFor
           u"\" map=\"" + D.MapFName + u"\" caption=\"" + D.Caption + u"\">");
   WriteLn(u"<corners>");
   String line;
-  for (const TCorners c : {gcoTopLeft, gcoBottomLeft, gcoBottomRight, gcoTopRight}) {
-    Put(line, {u"[", FormatFixed(1, 5, D.Corners[c].Latit), u",",
-               FormatFixed(1, 5, D.Corners[c].Longit), u"] "});
+  for (const TCoords& c : D.Corners) {
+    PutGroup(line, {FormatFixed(1, 5, c.Latit), FormatFixed(1, 5, c.Longit)});
   }
   WriteLn(line);
   WriteLn(u"</corners>");
@@ -146,7 +151,7 @@ void WriteCalSet(const std::function<void(const String&)>& WriteLn, bool FileFor
             u"\">");
     line.clear();
     for (int32_t i = 1; i <= n; ++i) {
-      Put(line, {u"[", IntText(cl.CalPoints[i].X), u",", IntText(cl.CalPoints[i].Y), u"] "});
+      PutGroup(line, {IntText(cl.CalPoints[i].X), IntText(cl.CalPoints[i].Y)});
     }
     WriteLn(line);
     WriteLn(u"</calline>");
@@ -157,8 +162,8 @@ void WriteCalSet(const std::function<void(const String&)>& WriteLn, bool FileFor
     line.clear();
     for (int32_t i = 1; i <= quads; ++i) {
       const TCalQuad& q = D.CalQuads[i];
-      Put(line, {u"[", FormatFixed(1, 5, q.Latitude), u",", FormatFixed(1, 5, q.Longitude), u",",
-                 IntText(q.MapX), u",", IntText(q.MapY), u"] "});
+      PutGroup(line, {FormatFixed(1, 5, q.Latitude), FormatFixed(1, 5, q.Longitude),
+                      IntText(q.MapX), IntText(q.MapY)});
     }
     WriteLn(line);
     WriteLn(u"</calquads>");

@@ -1,5 +1,6 @@
 // The model fits of TGeoCalibration: biquadratic and affine least squares
 // (solved by SVD), the conic apex search and the Miller axis fit.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,63 +47,52 @@ void FillDesign(TMatrix& A, int32_t Columns, int32_t Rows, TTerms Terms) {
   for (int32_t i = 1; i <= Rows; ++i, cell += Columns) Terms(i, cell);
 }
 
+// The first N of the terms (1, u, v, u², u·v, v²) of (u, v): 6 for the
+// biquadratic maps, 3 for the affine ones.
+template <std::size_t N>
+void Terms(double u, double v, double* t) {
+  const double all[6] = {1, u, v, u * u, u * v, v * v};
+  std::copy_n(all, N, t);
+}
+
+// Refits a pair of maps of N terms each way by least squares: pixel to
+// geographic (PLSP, rows latitude and longitude) and geographic to pixel
+// (SPPL, rows X and Y). Every coefficient is 0 first; a row whose solve
+// fails stays 0.
+template <std::size_t N>
+void FitMapPair(const TCalibData& D, std::array<std::array<double, N>, 2>& PLSP,
+                std::array<std::array<double, N>, 2>& SPPL) {
+  PLSP = {};
+  SPPL = {};
+  const int32_t n = D.NumCalQuads;
+  if (n <= 0) return;
+  const auto& q = D.CalQuads;
+  const int32_t columns = static_cast<int32_t>(N);
+  TVector b1(n), b2(n);
+  TMatrix A;
+  FillDesign(A, columns, n, [&](int32_t i, double* t) { Terms<N>(q[i].MapX, q[i].MapY, t); });
+  for (int32_t i = 1; i <= n; ++i) {
+    b1.SetVal(i, q[i].Latitude);
+    b2.SetVal(i, q[i].Longitude);
+  }
+  SolvePair(A, b1, b2, PLSP[0], PLSP[1]);
+  FillDesign(A, columns, n,
+             [&](int32_t i, double* t) { Terms<N>(q[i].Latitude, q[i].Longitude, t); });
+  for (int32_t i = 1; i <= n; ++i) {
+    b1.SetVal(i, q[i].MapX);
+    b2.SetVal(i, q[i].MapY);
+  }
+  SolvePair(A, b1, b2, SPPL[0], SPPL[1]);
+}
+
 }  // namespace
 
 void TGeoCalibration::CalcBiquadraticCalibration() {
-  FCalParsPLSP = {};
-  FCalParsSPPL = {};
-  const int32_t n = FCalibData.NumCalQuads;
-  if (n <= 0) return;
-  const auto& q = FCalibData.CalQuads;
-  TVector b1(n), b2(n);
-  TMatrix A;
-  const auto terms = [](double u, double v, double* t) {
-    t[0] = 1;
-    t[1] = u;
-    t[2] = v;
-    t[3] = u * u;
-    t[4] = u * v;
-    t[5] = v * v;
-  };
-  FillDesign(A, 6, n, [&](int32_t i, double* t) { terms(q[i].MapX, q[i].MapY, t); });
-  for (int32_t i = 1; i <= n; ++i) {
-    b1.SetVal(i, q[i].Latitude);
-    b2.SetVal(i, q[i].Longitude);
-  }
-  SolvePair(A, b1, b2, FCalParsPLSP[0], FCalParsPLSP[1]);
-  FillDesign(A, 6, n, [&](int32_t i, double* t) { terms(q[i].Latitude, q[i].Longitude, t); });
-  for (int32_t i = 1; i <= n; ++i) {
-    b1.SetVal(i, q[i].MapX);
-    b2.SetVal(i, q[i].MapY);
-  }
-  SolvePair(A, b1, b2, FCalParsSPPL[0], FCalParsSPPL[1]);
+  FitMapPair(FCalibData, FCalParsPLSP, FCalParsSPPL);
 }
 
 void TGeoCalibration::CalcEquiRectCalibration() {
-  FEquRectPLSP = {};
-  FEquRectSPPL = {};
-  const int32_t n = FCalibData.NumCalQuads;
-  if (n <= 0) return;
-  const auto& q = FCalibData.CalQuads;
-  TVector b1(n), b2(n);
-  TMatrix A;
-  const auto terms = [](double u, double v, double* t) {
-    t[0] = 1;
-    t[1] = u;
-    t[2] = v;
-  };
-  FillDesign(A, 3, n, [&](int32_t i, double* t) { terms(q[i].MapX, q[i].MapY, t); });
-  for (int32_t i = 1; i <= n; ++i) {
-    b1.SetVal(i, q[i].Latitude);
-    b2.SetVal(i, q[i].Longitude);
-  }
-  SolvePair(A, b1, b2, FEquRectPLSP[0], FEquRectPLSP[1]);
-  FillDesign(A, 3, n, [&](int32_t i, double* t) { terms(q[i].Latitude, q[i].Longitude, t); });
-  for (int32_t i = 1; i <= n; ++i) {
-    b1.SetVal(i, q[i].MapX);
-    b2.SetVal(i, q[i].MapY);
-  }
-  SolvePair(A, b1, b2, FEquRectSPPL[0], FEquRectSPPL[1]);
+  FitMapPair(FCalibData, FEquRectPLSP, FEquRectSPPL);
 }
 
 namespace {

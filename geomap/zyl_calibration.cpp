@@ -283,8 +283,9 @@ void TGeoCalibration::RestoreLastDeletedCalPoint() {
     AddCalibPoint(FBiQuadOops.Latitude, FBiQuadOops.Longitude, FBiQuadOops.MapX, FBiQuadOops.MapY);
     FRestoreBiQuadOK = false;
   } else if (FCalibModel == cmUTM) {
-    if (!FRestoreBiQuadOK) return;
-    // The store holds a northing and easting of the record's zone.
+    // The store holds a northing and easting of the record's zone; without a
+    // zone (after ClearCalibData) it waits until one is set.
+    if (!FRestoreBiQuadOK || FCalibData.UTMZone < 1 || FCalibData.UTMZone > 60) return;
     AddCalibPoint(FBiQuadOops.Latitude, FBiQuadOops.Longitude, FCalibData.UTMZone, UTMHemisphere(),
                   FBiQuadOops.MapX, FBiQuadOops.MapY);
     FRestoreBiQuadOK = false;
@@ -413,14 +414,6 @@ static bool GratInterpolate(const TMatrix& m, const std::vector<uint8_t>& fitted
   return std::isfinite(Result);
 }
 
-bool TGeoCalibration::ParabolicLatitude(int32_t x, int32_t y, double& Result) const {
-  return GratInterpolate(FGratMat, FGratRowFitted, 1, x, y, Result);
-}
-
-bool TGeoCalibration::ParabolicLongitude(int32_t x, int32_t y, double& Result) const {
-  return GratInterpolate(FGratMat, FGratRowFitted, 0, y, x, Result);
-}
-
 bool TGeoCalibration::ParabolicPixel(double Lat, double Long, int32_t& x, int32_t& y) const {
   const TMatrix& m = FGratMat;
   if (m.NrOfRows() < 4) return false;
@@ -484,83 +477,62 @@ double Affine(const std::array<double, 3>& c, double u, double v) {
 
 }  // namespace
 
-double TGeoCalibration::CalcLatitude(int32_t x, int32_t y, bool& valid) const {
-  valid = false;
-  double result = 0;
+bool TGeoCalibration::PixelToGeo(int32_t x, int32_t y, int Row, double& Result) const {
   const double X = x;
   const double Y = y;
+  const bool lat = Row == 0;
   switch (FCalibModel) {
     case cmParabolicIp:
-      if (!ParabolicLatitude(x, y, result)) return 0;
-      break;
+      // Parallels are curves Y(X), meridians curves X(Y).
+      return lat ? GratInterpolate(FGratMat, FGratRowFitted, 1, X, Y, Result)
+                 : GratInterpolate(FGratMat, FGratRowFitted, 0, Y, X, Result);
     case cmBiquadraticPn:
-      result = Biquad(FCalParsPLSP[0], X, Y);
-      break;
+      Result = Biquad(FCalParsPLSP[Row], X, Y);
+      return true;
     case cmConicConformal: {
       const double dx = X - FConicPars[0];
       const double dy = Y - FConicPars[1];
-      result = FConicPars[2] * std::sqrt(dx * dx + dy * dy) + FConicPars[3];
-    } break;
+      if (lat) {
+        Result = FConicPars[2] * std::sqrt(dx * dx + dy * dy) + FConicPars[3];
+        return true;
+      }
+      if (dy == 0) return false;  // in the apex row the angle is undefined
+      Result = FConicPars[4] * std::atan(dx / dy) + FConicPars[5];
+      return true;
+    }
     case cmMillerCylindrical: {
-      const double ky = FMillercylPar[0][0];
-      if (ky == 0) return 0;
-      result = (std::atan(std::exp((Y - FMillercylPar[0][1]) / ky)) - kPi / 4) * kMillerLatFactor;
-      break;
+      const double k = FMillercylPar[Row][0];
+      const double d = FMillercylPar[Row][1];
+      if (k == 0) return false;
+      Result = lat ? (std::atan(std::exp((Y - d) / k)) - kPi / 4) * kMillerLatFactor
+                   : (X - d) / k / kPi * 180;
+      return true;
     }
     case cmEquiRect:
-      result = Affine(FEquRectPLSP[0], X, Y);
-      break;
+      Result = Affine(FEquRectPLSP[Row], X, Y);
+      return true;
     case cmUTM: {
-      double lon = 0;
+      double la = 0, lo = 0;
       UTMToLatLong(Affine(FEquRectPLSP[1], X, Y), Affine(FEquRectPLSP[0], X, Y), FCalibData.UTMZone,
-                   FCalibData.UTMSouth, FCalibData.Ellipsoid, result, lon);
-      break;
+                   FCalibData.UTMSouth, FCalibData.Ellipsoid, la, lo);
+      Result = lat ? la : lo;
+      return true;
     }
     default:
-      return 0;
+      return false;
   }
-  valid = true;
-  return result;
+}
+
+double TGeoCalibration::CalcLatitude(int32_t x, int32_t y, bool& valid) const {
+  double result = 0;
+  valid = PixelToGeo(x, y, 0, result);
+  return valid ? result : 0;
 }
 
 double TGeoCalibration::CalcLongitude(int32_t x, int32_t y, bool& valid) const {
-  valid = false;
   double result = 0;
-  const double X = x;
-  const double Y = y;
-  switch (FCalibModel) {
-    case cmParabolicIp:
-      if (!ParabolicLongitude(x, y, result)) return 0;
-      break;
-    case cmBiquadraticPn:
-      result = Biquad(FCalParsPLSP[1], X, Y);
-      break;
-    case cmConicConformal: {
-      const double dy = Y - FConicPars[1];
-      if (dy == 0) return 0;  // in the apex row the angle is undefined
-      result = FConicPars[4] * std::atan((X - FConicPars[0]) / dy) + FConicPars[5];
-      break;
-    }
-    case cmMillerCylindrical: {
-      const double kx = FMillercylPar[1][0];
-      if (kx == 0) return 0;
-      result = (X - FMillercylPar[1][1]) / kx / kPi * 180;
-      break;
-    }
-    case cmEquiRect:
-      result = Affine(FEquRectPLSP[1], X, Y);
-      break;
-    case cmUTM: {
-      double lat = 0;
-      UTMToLatLong(Affine(FEquRectPLSP[1], X, Y), Affine(FEquRectPLSP[0], X, Y), FCalibData.UTMZone,
-                   FCalibData.UTMSouth, FCalibData.Ellipsoid, lat, result);
-      break;
-    }
-    default:
-      return 0;
-  }
-  valid = true;
-  return result;
+  valid = PixelToGeo(x, y, 1, result);
+  return valid ? result : 0;
 }
 
 bool TGeoCalibration::ConicPixel(double Lat, double Long, int32_t& x, int32_t& y) const {

@@ -167,8 +167,9 @@ class TGeoCalibration {
   bool RemoveCalibPoint(int32_t PixPosX, int32_t PixPosY);
   /// Adds the point removed last by position back (at the end of its table)
   /// through the AddCalibPoint overload of the current model (a UTM point
-  /// with the record's zone and hemisphere); only once per removal. Nothing
-  /// happens under cmUndefined or when there is nothing to restore.
+  /// with the record's zone and hemisphere, and only while that zone is
+  /// 1..60); only once per removal. Nothing happens under cmUndefined or
+  /// when there is nothing to restore.
   void RestoreLastDeletedCalPoint();
 
   /// Empties the calibration: no lines or points, corners (0, 0), resolution
@@ -186,7 +187,10 @@ class TGeoCalibration {
 
   /// Latitude (degrees) of map-image pixel (x, y) under the current model.
   /// @param[out] valid whether the model could convert; when false the
-  ///   result is 0.
+  ///   result is 0. Not valid: under cmUndefined; under cmParabolicIp without
+  ///   two fitted lines of each kind, or where the two nearest lines meet;
+  ///   under cmMillerCylindrical with a zero scale of that axis; for the
+  ///   conic longitude, in the apex row (no angle).
   double CalcLatitude(int32_t x, int32_t y, bool& valid) const;
   double CalcLatitude(const TPoint& APoint, bool& valid) const {
     return CalcLatitude(APoint.X, APoint.Y, valid);
@@ -306,8 +310,8 @@ class TGeoCalibration {
   // The reader proper, on a text file or a stream.
   bool ReadCalSet(calib_detail::TXMLSource& Source, const String& DataID);
 
-  bool ParabolicLatitude(int32_t x, int32_t y, double& Result) const;
-  bool ParabolicLongitude(int32_t x, int32_t y, double& Result) const;
+  // Latitude (Row 0) or longitude (Row 1) of a pixel; false when not valid.
+  bool PixelToGeo(int32_t x, int32_t y, int Row, double& Result) const;
   bool ParabolicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
   bool ConicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
 

@@ -1,8 +1,8 @@
 // Records, enumerations and event types of the map module: the calibration
-// record with its lines and points, the landmark symbol kinds, the overlay
-// selection and the zoom history entry. No behaviour lives here; the
-// calibration engine (zyl_calibration.h) and the map view give the fields
-// their meaning.
+// record with its lines and points, the landmark record with its symbol and
+// caption, the overlay selection, the zoom history entry and the event types.
+// No behaviour lives here; the calibration engine (zyl_calibration.h) and the
+// map view give the fields their meaning.
 #pragma once
 
 #include <array>
@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "geobasics/zyl_geobasics.h"
-#include "geomap/zyl_coords.h"
 #include "geomap/zyl_fixedtable.h"
 #include "platform/rtl/zyl_shortstring.h"
 #include "platform/rtl/zyl_types.h"
+#include "support/zyl_geotypes.h"
 #include "support/zyl_zylbase.h"
 
 namespace zyl {
@@ -139,6 +139,37 @@ struct TSymbolProperties {
   friend bool operator==(const TSymbolProperties&, const TSymbolProperties&) = default;
 };
 
+/// How a landmark caption is drawn.
+struct TLMTextProperties {
+  TLMText Text;      ///< caption; empty means no caption
+  int32_t Size = 0;  ///< font size, points
+  TFontName FontName;
+  TFontStyles FontStyles = 0;
+  TColor FGColor = 0;        ///< text colour
+  TColor BGColor = 0;        ///< text background
+  bool Transparent = false;  ///< no text background
+  int32_t dx = 0;            ///< offset of the caption from the landmark, pixels
+  int32_t dy = 0;
+  int32_t Direction = 0;  ///< counter-clockwise text rotation, degrees
+  TAlignment HAlignment = taLeftJustify;
+  TVerticalAlignment VAlignment = vaTop;
+  friend bool operator==(const TLMTextProperties&, const TLMTextProperties&) = default;
+};
+
+/// One landmark.
+struct TLandMark {
+  double Latitude = 0;   ///< degrees
+  double Longitude = 0;  ///< degrees
+  double Altitude = 0;   ///< carried, never interpreted
+  uint8_t ClassFlag = 0;
+  int32_t Tag = 0;  ///< application value
+  TSymbolProperties SymbolProps;
+  TLMTextProperties Caption;
+  TLMIdentifier Identifier;
+  TDateTime Time = 0;
+  friend bool operator==(const TLandMark&, const TLandMark&) = default;
+};
+
 /// Overlay of the map view: calibration markers, graticule lines, UTM grid.
 enum TShowGrat : uint8_t {
   sgNone,
@@ -160,5 +191,12 @@ struct TgmZoomStackEntry {
 using TRenderEvent = std::function<void(TObject* Sender, TCanvas* Canvas)>;
 /// A map image file is about to be opened; the handler may replace FileName.
 using TMapImgRequestEvent = std::function<void(TObject* Sender, String& FileName)>;
+/// A landmark is about to be added or removed; the handler may forbid it.
+using TLandMarkActionEvent = std::function<void(
+    TObject* Sender, bool& Allowed, TLandMarkAction Action, const TLandMark& LandMarkData)>;
+/// A landmark is about to be drawn at APoint (control pixels); a handler
+/// that draws it itself sets Handled.
+using TDrawLandMarkEvent = std::function<void(TObject* Sender, bool& Handled, TCanvas* Canvas,
+                                              const TPoint& APoint, const TLandMark& LandMarkData)>;
 
 }  // namespace zyl

@@ -16,7 +16,7 @@ PACKAGES=(
   libsqlite3-dev              # benchmark peer: database
   libeigen3-dev               # test peer: least-squares fits
   qt6-base-dev libjpeg62-turbo-dev   # GUI platform layer
-  xvfb xauth fonts-dejavu-core imagemagick   # GUI tests and image fixtures
+  xvfb xauth libxtst6 fonts-dejavu-core imagemagick   # GUI tests and image fixtures
 )
 
 missing=()

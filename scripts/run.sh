@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: builds the project and runs the zylgeo command-line tool on an
-# example (UTM, UPS and the ellipsoid catalogue).
+# example (UTM, UPS, the ellipsoid catalogue, a datum shift, a country).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${ZYL_BUILD_ROOT:-$root/build}/release
@@ -15,3 +15,5 @@ set -x
 "$zylgeo" ups -85 30
 printf '60 5\n78 20\n-33.9 18.4\n' | "$zylgeo" utm
 "$zylgeo" ellipsoids
+"$zylgeo" datum --from 183 --to 269 51.5 -0.1
+"$zylgeo" countries --code DE

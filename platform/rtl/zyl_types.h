@@ -18,6 +18,17 @@ using TColor = uint32_t;
 /// Days since 1899-12-30 00:00; the fraction is the time of day.
 using TDateTime = double;
 
+/// Font style bits (combine with |). Text records of GUI-free modules carry
+/// them, so they live here rather than with the canvas.
+enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = uint8_t;
+
+/// Name of a font family, e.g. u"DejaVu Sans".
+using TFontName = String;
+
+/// Horizontal alignment of text: left-justified, right-justified, centred.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 /// Integer point (pixel position), X to the right, Y downwards.
 struct TPoint {
   int32_t X = 0;

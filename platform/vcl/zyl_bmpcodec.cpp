@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -183,7 +184,11 @@ void ReadBmp(TStream& Stream, TSurface& Out, TPixelFormat& Format, const TCodecP
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     Fail("unsupported bit count");
   if (rle && topDown) Fail("top-down RLE data");
-  if (w * h > MaxImagePixels()) Fail("image too large");
+  // A top-down height of -2^31 has no positive int32 counterpart.
+  if (h > INT32_MAX || w * h > MaxImagePixels()) Fail("image too large");
+  // An image without pixels is read as empty: looping over its rows (up to
+  // 2^31 of zero width) would take time for nothing.
+  if (w == 0 || h == 0) w = h = 0;
 
   // Palette.
   std::vector<uint32_t> pal;
@@ -217,7 +222,11 @@ void ReadBmp(TStream& Stream, TSurface& Out, TPixelFormat& Format, const TCodecP
   ReadExact(Stream, data.data(), dataBytes);
 
   TSurface img;
-  img.Resize(static_cast<int32_t>(w), static_cast<int32_t>(h), kOpaque);
+  // RLE data may skip pixels, which stay black; other data sets every pixel.
+  if (rle)
+    img.Resize(static_cast<int32_t>(w), static_cast<int32_t>(h), kOpaque);
+  else
+    img.ResizeForWriting(static_cast<int32_t>(w), static_cast<int32_t>(h));
   TRowProgress prog(Progress, img.Width, img.Height);
   if (rle) {
     DecodeRle(img, data.data(), data.data() + data.size(), comp == kRle4, pal, prog);
@@ -313,6 +322,9 @@ uint32_t Quant(uint32_t c, int n) {
 // Palette for a palettized format: the image's own colours when they fit,
 // otherwise a fixed palette.
 std::vector<uint32_t> MakePalette(const TSurface& img, uint32_t bpp) {
+  // An empty palette would be written as a colour count of 0, which means
+  // "all 2^bpp colours" to readers: an empty image gets one colour instead.
+  if (img.Bits.empty()) return {kOpaque};
   const size_t cap = size_t{1} << bpp;
   std::vector<uint32_t> own;
   std::unordered_map<uint32_t, bool> seen;

@@ -48,6 +48,13 @@ TRect GrowBox(int64_t l, int64_t t, int64_t r, int64_t b, int64_t g1, int64_t g2
   return TRect{clamp(l - g1), clamp(t - g1), clamp(r + g2 + 1), clamp(b + g2 + 1)};
 }
 
+// Orders the corners of a figure's box; false when the box is empty.
+bool OrderBox(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2) {
+  if (X1 > X2) std::swap(X1, X2);
+  if (Y1 > Y2) std::swap(Y1, Y2);
+  return X1 != X2 && Y1 != Y2;
+}
+
 // Marks a 1-pixel styled open or closed path on a mask; returns the pattern
 // phase after it.
 int64_t MarkThinPath(TMask& M, std::span<const TPoint> pts, bool closed, TPenStyle style,
@@ -65,6 +72,13 @@ int64_t MarkThinPath(TMask& M, std::span<const TPoint> pts, bool closed, TPenSty
 }
 
 }  // namespace
+
+void TCanvas::ApplyFigure(const TMask& M) {
+  const bool fill = FBrush.Style() == bsSolid;
+  M.Apply(*FSurface, FPen.Mode(), detail::ColorToPixel(FPen.Color()),
+          detail::ColorToPixel(FBrush.Color()), fill, fill);
+  Changed();
+}
 
 void TCanvas::LineSegment(TPoint A, TPoint B, bool ResetPattern) {
   if (ResetPattern) FPatternPhase = 0;
@@ -100,8 +114,8 @@ void TCanvas::LineSegment(TPoint A, TPoint B, bool ResetPattern) {
 
 void TCanvas::LineTo(int32_t X, int32_t Y) {
   const TPoint b{X, Y};
-  LineSegment(FPenPos, b, false);
-  FPenPos = b;
+  LineSegment(PenPos(), b, false);
+  SetPenPos(b);
   Changed();
 }
 
@@ -130,23 +144,17 @@ void TCanvas::Polygon(std::span<const TPoint> Points) {
     MarkThinPath(m, Points, true, FPen.Style(), 0, s.Width, s.Height);
   else if (w > 1)
     detail::StrokeWide(m, Points, true, w, FPen.Style());
-  m.Apply(s, FPen.Mode(), detail::ColorToPixel(FPen.Color()), detail::ColorToPixel(FBrush.Color()),
-          fill, fill);
-  Changed();
+  ApplyFigure(m);
 }
 
 void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-  if (X1 > X2) std::swap(X1, X2);
-  if (Y1 > Y2) std::swap(Y1, Y2);
-  if (FSurface == nullptr || X1 == X2 || Y1 == Y2) return;
+  if (FSurface == nullptr || !OrderBox(X1, Y1, X2, Y2)) return;
   TSurface& s = *FSurface;
-  const bool fill = FBrush.Style() == bsSolid;
   const int64_t x1 = X1, y1 = Y1, x2 = int64_t{X2} - 1, y2 = int64_t{Y2} - 1;  // inclusive
   if (FPen.Style() == psClear) {
     TMask m(Rect(X1, Y1, X2 - 1, Y2 - 1), s.Width, s.Height);
     for (int64_t y = m.Box().Top; y < m.Box().Bottom; ++y) m.Span(y, x1, x2 - 1, TMask::kFill);
-    m.Apply(s, FPen.Mode(), 0, detail::ColorToPixel(FBrush.Color()), false, fill);
-    Changed();
+    ApplyFigure(m);
     return;
   }
   const int32_t w = FPen.Width();
@@ -170,9 +178,7 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   for (int64_t y = std::max<int64_t>(m.Box().Top, y1 + h2 + 1);
        y < std::min<int64_t>(m.Box().Bottom, y2 - h2); ++y)
     m.Span(y, x1 + h2 + 1, x2 - h2 - 1, TMask::kFill);
-  m.Apply(s, FPen.Mode(), detail::ColorToPixel(FPen.Color()), detail::ColorToPixel(FBrush.Color()),
-          fill, fill);
-  Changed();
+  ApplyFigure(m);
 }
 
 void TCanvas::FillRect(const TRect& R) {
@@ -187,12 +193,9 @@ void TCanvas::FillRect(const TRect& R) {
 }
 
 void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-  if (X1 > X2) std::swap(X1, X2);
-  if (Y1 > Y2) std::swap(Y1, Y2);
-  if (FSurface == nullptr || X1 == X2 || Y1 == Y2) return;
+  if (FSurface == nullptr || !OrderBox(X1, Y1, X2, Y2)) return;
   TSurface& s = *FSurface;
   const bool pen = FPen.Style() != psClear;
-  const bool fill = FBrush.Style() == bsSolid;
   const int32_t w = pen ? FPen.Width() : 1;
   const int32_t g = w / 2 + 1;
   TMask m(GrowBox(X1, Y1, int64_t{X2} - 1, int64_t{Y2} - 1, g, g), s.Width, s.Height);
@@ -228,19 +231,27 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
       m.Span(y, ia, ib, TMask::kFill);
     }
   }
-  m.Apply(s, FPen.Mode(), detail::ColorToPixel(FPen.Color()), detail::ColorToPixel(FBrush.Color()),
-          fill, fill);
-  Changed();
+  ApplyFigure(m);
 }
 
 void TCanvas::TextOut(int32_t X, int32_t Y, const String& Text) {
-  int32_t w = 0;
-  if (FSurface != nullptr)
-    w = detail::PaintText(*FSurface, X, Y, Text, FFont, FBrush);
-  else
-    w = TextWidth(Text);
-  FPenPos = TPoint{X + w, Y};
+  const int32_t w =
+      FSurface != nullptr ? detail::PaintText(*FSurface, X, Y, Text, FFont, FBrush) : -1;
+  SetPenPos(TPoint{X + std::max(w, 0), Y});
+  if (w < 0) {
+    FTextPending = true;
+    FPendingText = Text;
+    FPendingFont.Assign(&FFont);
+  }
   Changed();
+}
+
+TPoint TCanvas::PenPos() const {
+  if (FTextPending) {
+    FPenPos.X += detail::MeasureTextWidth(FPendingText, FPendingFont);
+    FTextPending = false;
+  }
+  return FPenPos;
 }
 
 int32_t TCanvas::TextWidth(const String& Text) { return detail::MeasureTextWidth(Text, FFont); }

@@ -33,7 +33,8 @@ namespace zyl {
 class TGraphic;
 namespace detail {
 struct TSurface;
-}
+class TMask;
+}  // namespace detail
 
 /// A drawing surface with a pen, a brush and a font. A canvas belongs to a
 /// bitmap or a control and draws on its pixels; a canvas without a surface
@@ -49,8 +50,11 @@ class TCanvas : public TPersistent {
   TFont* Font() noexcept { return &FFont; }
 
   /// Current pen position (start of the next LineTo).
-  TPoint PenPos() const noexcept { return FPenPos; }
-  void SetPenPos(TPoint Value) noexcept { FPenPos = Value; }
+  TPoint PenPos() const;
+  void SetPenPos(TPoint Value) noexcept {
+    FPenPos = Value;
+    FTextPending = false;
+  }
 
   TCopyMode CopyMode() const noexcept { return FCopyMode; }
   void SetCopyMode(TCopyMode Value) noexcept { FCopyMode = Value; }
@@ -60,7 +64,7 @@ class TCanvas : public TPersistent {
 
   /// Sets PenPos and restarts the dash pattern of the next lines.
   void MoveTo(int32_t X, int32_t Y) noexcept {
-    FPenPos = TPoint{X, Y};
+    SetPenPos(TPoint{X, Y});
     FPatternPhase = 0;
   }
   /// Line from PenPos to (X, Y) without its end pixel; PenPos becomes (X, Y).
@@ -121,10 +125,17 @@ class TCanvas : public TPersistent {
  private:
   void Changed();
   void LineSegment(TPoint A, TPoint B, bool ResetPattern);
+  /// Paints a figure's coverage with pen and brush under the pen mode.
+  void ApplyFigure(const detail::TMask& M);
   TPen FPen;
   TBrush FBrush;
   TFont FFont;
-  TPoint FPenPos;
+  // After TextOut the pen position waits for the text's width until someone
+  // asks: measuring a text costs about as much as drawing it.
+  mutable TPoint FPenPos;
+  mutable bool FTextPending = false;
+  String FPendingText;
+  TFont FPendingFont;
   int64_t FPatternPhase = 0;
   TCopyMode FCopyMode = cmSrcCopy;
   TStretchMode FStretchMode = smColorOnColor;

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QWidget>
+#include <cstdio>
 
 #include "platform/vcl/zyl_nativewindow.h"
 #include "platform/vcl/zyl_qtpaint.h"
@@ -38,6 +39,13 @@ void TApplication::ProcessMessages() {
 
 bool TApplication::HasWindows() const { return detail::WidgetApplicationExists(); }
 
+void TApplication::HandleException(const std::exception& E) {
+  if (FOnException)
+    FOnException(this, E);
+  else
+    std::fprintf(stderr, "zylvcl: exception in an event handler: %s\n", E.what());
+}
+
 void TScreen::SetCursors(TCursor Index, const TBitmap& Image, TPoint HotSpot,
                          TColor TransparentColor) {
   if (Index <= 0) return;
@@ -64,11 +72,9 @@ void TScreen::SetCursor(TCursor Value) {
   if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     if (FCursor != crDefault) app->restoreOverrideCursor();
     FCursor = Value;
-    if (Value != crDefault) {
-      QWidget probe;
-      detail::ApplyCursor(&probe, Value);
-      app->setOverrideCursor(probe.cursor());
-    }
+    // No widget is needed for the cursor: a plain QGuiApplication (headless
+    // rendering) cannot create one.
+    if (Value != crDefault) app->setOverrideCursor(detail::QtCursor(Value));
     return;
   }
   FCursor = Value;
@@ -134,14 +140,15 @@ QImage ToQImage(TBitmap& b, TColor transparent) {
 }
 }  // namespace
 
+QCursor QtCursor(TCursor Cursor) {
+  if (const TCursorImage* c = Screen->Cursors(Cursor))
+    return QCursor(QPixmap::fromImage(ToQImage(*c->Image, c->TransparentColor)), c->HotSpot.X,
+                   c->HotSpot.Y);
+  return QCursor(Shape(Cursor));
+}
+
 void ApplyCursor(QWidget* Widget, TCursor Cursor) {
-  if (Widget == nullptr) return;
-  if (const TCursorImage* c = Screen->Cursors(Cursor)) {
-    Widget->setCursor(QCursor(QPixmap::fromImage(ToQImage(*c->Image, c->TransparentColor)),
-                              c->HotSpot.X, c->HotSpot.Y));
-    return;
-  }
-  Widget->setCursor(QCursor(Shape(Cursor)));
+  if (Widget != nullptr) Widget->setCursor(QtCursor(Cursor));
 }
 
 }  // namespace detail

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,6 +24,19 @@ class TApplication : public TObject {
   void ProcessMessages();
   /// True when a QApplication exists (controls get native windows).
   bool HasWindows() const;
+
+  /// Called with an exception that escaped a control's handler (paint,
+  /// mouse, wheel, combo-box choice) while Qt delivered an event: Qt cannot
+  /// carry exceptions through its event loop, so the window catches them
+  /// here. Raises OnException when assigned, else writes the message to
+  /// standard error; the program goes on with the next event.
+  void HandleException(const std::exception& E);
+  using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+  const TExceptionEvent& OnException() const noexcept { return FOnException; }
+  void SetOnException(TExceptionEvent Value) { FOnException = std::move(Value); }
+
+ private:
+  TExceptionEvent FOnException;
 };
 
 /// A cursor picture: an image, its hot spot and the colour shown as

@@ -147,10 +147,20 @@ void TSurface::Resize(int32_t W, int32_t H, uint32_t Fill) {
   W = std::max(W, 0);
   H = std::max(H, 0);
   if (W == Width && H == Height) return;
-  std::vector<uint32_t> nb(static_cast<size_t>(W) * static_cast<size_t>(H), Fill);
+  TPixels nb(static_cast<size_t>(W) * static_cast<size_t>(H), Fill);
   const int32_t cw = std::min(W, Width), ch = std::min(H, Height);
   for (int32_t y = 0; y < ch; ++y)
     std::copy_n(Row(y), cw, nb.data() + static_cast<size_t>(y) * static_cast<size_t>(W));
+  Bits.swap(nb);
+  Width = W;
+  Height = H;
+}
+
+void TSurface::ResizeForWriting(int32_t W, int32_t H) {
+  W = std::max(W, 0);
+  H = std::max(H, 0);
+  TPixels nb;
+  nb.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
   Bits.swap(nb);
   Width = W;
   Height = H;

@@ -93,10 +93,6 @@ enum TPenMode : uint8_t { pmCopy, pmXor, pmNotXor, pmNot };
 
 enum TBrushStyle : uint8_t { bsSolid, bsClear };
 
-/// Font style bits (combine with |).
-enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = uint8_t;
-
 /// Text rendering: fqDefault and fqAntialiased smooth the glyph edges,
 /// fqNonAntialiased gives hard-edged glyphs in the font colour only.
 enum TFontQuality : uint8_t { fqDefault, fqNonAntialiased, fqAntialiased };

@@ -8,6 +8,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/vcl/zyl_bmpcodec.h"
@@ -72,32 +74,68 @@ bool Guard(TJpegError& e, F&& f) {
   throw EInvalidGraphic(u"Invalid JPEG image: " + Utf8ToString(e.Text));
 }
 
-struct TDecompressor {
-  jpeg_decompress_struct Info;
+// A libjpeg (de)compression object with our error handler, created and
+// destroyed with the object's lifetime.
+template <class TInfo>
+struct TJpegObject {
+  TInfo Info;
   TJpegError Err;
-  jpeg_progress_mgr Progress;
-  TDecompressor() {
+  TJpegObject() {
     std::memset(&Info, 0, sizeof Info);
     InitError(Err);
     Info.err = &Err.Pub;
-    jpeg_create_decompress(&Info);
+    if constexpr (std::is_same_v<TInfo, jpeg_decompress_struct>)
+      jpeg_create_decompress(&Info);
+    else
+      jpeg_create_compress(&Info);
+  }
+  ~TJpegObject() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&Info)); }
+  TJpegObject(const TJpegObject&) = delete;
+  TJpegObject& operator=(const TJpegObject&) = delete;
+};
+
+struct TDecompressor : TJpegObject<jpeg_decompress_struct> {
+  jpeg_progress_mgr Progress;
+  TDecompressor() {
     Progress.progress_monitor = JpegProgress;
     Info.progress = &Progress;
   }
-  ~TDecompressor() { jpeg_destroy_decompress(&Info); }
 };
 
-struct TCompressor {
-  jpeg_compress_struct Info;
-  TJpegError Err;
-  TCompressor() {
-    std::memset(&Info, 0, sizeof Info);
-    InitError(Err);
-    Info.err = &Err.Pub;
-    jpeg_create_compress(&Info);
+using TCompressor = TJpegObject<jpeg_compress_struct>;
+
+// Compressed output collected in a vector (the object's client data), so
+// that no path out of an encoding (a libjpeg error, an exception from a
+// progress handler) leaves a buffer of libjpeg's to free, or to free twice.
+std::vector<uint8_t>& OutBytes(j_compress_ptr c) {
+  return *static_cast<std::vector<uint8_t>*>(c->client_data);
+}
+
+extern "C" void VectorDestInit(j_compress_ptr c) {
+  std::vector<uint8_t>& out = OutBytes(c);
+  out.resize(size_t{1} << 16);
+  c->dest->next_output_byte = out.data();
+  c->dest->free_in_buffer = out.size();
+}
+
+extern "C" boolean VectorDestEmpty(j_compress_ptr c) {
+  std::vector<uint8_t>& out = OutBytes(c);
+  const size_t used = out.size();  // called when the whole buffer is full
+  bool grown = true;
+  try {
+    out.resize(used * 2);
+  } catch (const std::bad_alloc&) {
+    grown = false;
   }
-  ~TCompressor() { jpeg_destroy_compress(&Info); }
-};
+  if (!grown) ERREXIT1(c, JERR_OUT_OF_MEMORY, 0);
+  c->dest->next_output_byte = out.data() + used;
+  c->dest->free_in_buffer = out.size() - used;
+  return TRUE;
+}
+
+extern "C" void VectorDestTerm(j_compress_ptr c) {
+  OutBytes(c).resize(OutBytes(c).size() - c->dest->free_in_buffer);
+}
 
 }  // namespace
 
@@ -133,8 +171,9 @@ void TJPEGImage::LoadFromStream(TStream* Stream) {
   if (!Guard(d.Err, [&] { jpeg_start_decompress(ci); })) Fail(d.Err);
 
   detail::TSurface img;
-  img.Resize(static_cast<int32_t>(ci->output_width), static_cast<int32_t>(ci->output_height),
-             detail::kOpaque);
+  // Every row is decoded into the image, or the image is dropped.
+  img.ResizeForWriting(static_cast<int32_t>(ci->output_width),
+                       static_cast<int32_t>(ci->output_height));
   detail::TRowProgress prog(
       [this](TProgressStage s, uint8_t p, const TRect& r) { Progress(s, p, r); }, img.Width,
       img.Height);
@@ -174,13 +213,17 @@ void TJPEGImage::SaveToStream(TStream* Stream) {
   if (img.Width == 0 || img.Height == 0) throw EInvalidGraphic(u"Cannot write an empty JPEG image");
   TCompressor c;
   j_compress_ptr ci = &c.Info;
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
+  std::vector<uint8_t> bytes;
+  jpeg_destination_mgr dest{};
+  dest.init_destination = VectorDestInit;
+  dest.empty_output_buffer = VectorDestEmpty;
+  dest.term_destination = VectorDestTerm;
+  ci->client_data = &bytes;
+  ci->dest = &dest;
   detail::TRowProgress prog(
       [this](TProgressStage s, uint8_t p, const TRect& r) { Progress(s, p, r); }, img.Width,
       img.Height);
   bool ok = Guard(c.Err, [&] {
-    jpeg_mem_dest(ci, &out, &outSize);
     ci->image_width = static_cast<JDIMENSION>(img.Width);
     ci->image_height = static_cast<JDIMENSION>(img.Height);
     ci->input_components = 4;
@@ -195,9 +238,6 @@ void TJPEGImage::SaveToStream(TStream* Stream) {
     if (ok) prog.Step(y + 1, 0, y + 1);
   }
   if (ok) ok = Guard(c.Err, [&] { jpeg_finish_compress(ci); });
-  std::vector<uint8_t> bytes;
-  if (ok) bytes.assign(out, out + outSize);
-  std::free(out);
   if (!ok) Fail(c.Err);
   Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   prog.Finish();

@@ -8,13 +8,28 @@
 #include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <stdexcept>
 
+#include "platform/vcl/zyl_forms.h"
 #include "platform/vcl/zyl_qtwidget.h"
 #include "platform/vcl/zyl_surface.h"
 
 namespace zyl::detail {
 
 bool WidgetApplicationExists() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+void Dispatch(const std::function<void()>& Handler) noexcept {
+  try {
+    try {
+      Handler();
+    } catch (const std::exception& e) {
+      Application->HandleException(e);
+    } catch (...) {
+      Application->HandleException(std::runtime_error("unknown exception"));
+    }
+  } catch (...) {  // a throwing OnException must not reach Qt either
+  }
+}
 
 namespace {
 
@@ -56,7 +71,7 @@ class TControlWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     auto* cc = dynamic_cast<TCustomControl*>(FControl);
     if (cc == nullptr) return;
-    cc->PaintIfNeeded();
+    Dispatch([cc] { cc->PaintIfNeeded(); });
     TSurface& s = *cc->Surface()->Surface();
     QPainter p(this);
     if (s.Width > 0 && s.Height > 0)
@@ -67,25 +82,30 @@ class TControlWidget : public QWidget {
   void resizeEvent(QResizeEvent* e) override {
     // The application's layout sized the widget: the control follows.
     if (e->size().width() != FControl->Width() || e->size().height() != FControl->Height())
-      FControl->SetBounds(FControl->Left(), FControl->Top(), e->size().width(), e->size().height());
+      Dispatch([this, e] {
+        FControl->SetBounds(FControl->Left(), FControl->Top(), e->size().width(),
+                            e->size().height());
+      });
   }
   void mousePressEvent(QMouseEvent* e) override {
     TMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
     if (b == mbLeft) FPressed = true;
     const QPoint p = e->position().toPoint();
-    FControl->MouseDown(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    Dispatch([&] { FControl->MouseDown(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
     const QPoint p = e->position().toPoint();
-    if (b == mbLeft) FControl->DblClick();
-    FControl->MouseDown(b, ShiftOf(e->modifiers(), e->buttons()) | ssDouble, p.x(), p.y());
+    if (b == mbLeft) Dispatch([this] { FControl->DblClick(); });
+    Dispatch([&] {
+      FControl->MouseDown(b, ShiftOf(e->modifiers(), e->buttons()) | ssDouble, p.x(), p.y());
+    });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    FControl->MouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    Dispatch([&] { FControl->MouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     TMouseButton b;
@@ -94,15 +114,19 @@ class TControlWidget : public QWidget {
     // A click is a left press and release both inside the control.
     const bool click = b == mbLeft && FPressed && rect().contains(p);
     if (b == mbLeft) FPressed = false;
-    FControl->MouseUp(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
-    if (click) FControl->Click();
+    Dispatch([&] { FControl->MouseUp(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+    if (click) Dispatch([this] { FControl->Click(); });
   }
   void wheelEvent(QWheelEvent* e) override {
     const int32_t delta = e->angleDelta().y();
     const QPoint p = e->position().toPoint();
-    if (delta == 0 ||
-        !FControl->DoMouseWheel(ShiftOf(e->modifiers(), e->buttons()), delta, TPoint{p.x(), p.y()}))
-      e->ignore();
+    bool handled = false;
+    if (delta != 0)
+      Dispatch([&] {
+        handled = FControl->DoMouseWheel(ShiftOf(e->modifiers(), e->buttons()), delta,
+                                         TPoint{p.x(), p.y()});
+      });
+    if (!handled) e->ignore();
   }
 
  private:

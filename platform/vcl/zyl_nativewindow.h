@@ -2,10 +2,12 @@
 // without Qt headers.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/vcl/zyl_controls.h"
 
+class QCursor;
 class QWidget;
 
 namespace zyl::detail {
@@ -42,7 +44,13 @@ class TNativeWindow {
   std::unique_ptr<Impl> FImpl;
 };
 
-/// The Qt cursor of a cursor number (standard or from the screen's table).
+/// Runs a control's handler for a Qt event; an exception it raises goes to
+/// Application->HandleException instead of into Qt's event loop.
+void Dispatch(const std::function<void()>& Handler) noexcept;
+
+/// The Qt cursor of a cursor number (standard or from the screen's table),
+/// and the same set on a widget.
+QCursor QtCursor(TCursor Cursor);
 void ApplyCursor(QWidget* Widget, TCursor Cursor);
 
 }  // namespace zyl::detail

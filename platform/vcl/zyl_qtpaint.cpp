@@ -126,6 +126,7 @@ int32_t PaintText(TSurface& S, int32_t X, int32_t Y, const String& Text, const T
   const QFont& f = cache.Font;
   const QFontMetrics& fm = *cache.Metrics;
   const QString t = QtText(Text);
+  int32_t width = -1;
   if (S.Width > 0 && S.Height > 0 && !t.isEmpty()) {
     QImage img(reinterpret_cast<uchar*>(S.Bits.data()), S.Width, S.Height, S.Width * 4,
                QImage::Format_RGB32);
@@ -133,13 +134,20 @@ int32_t PaintText(TSurface& S, int32_t X, int32_t Y, const String& Text, const T
     p.setFont(f);
     p.setPen(QtColor(Font.Color()));
     p.setRenderHint(QPainter::TextAntialiasing, Font.Quality() != fqNonAntialiased);
-    p.translate(X, Y);
-    if (Font.Orientation() != 0) p.rotate(-Font.Orientation() / 10.0);
-    if (Brush.Style() == bsSolid)
-      p.fillRect(QRectF(0, 0, fm.horizontalAdvance(t), fm.height()), QtColor(Brush.Color()));
-    p.drawText(QPointF(0, fm.ascent()), t);
+    // Unrotated text keeps an identity transformation: Qt's fastest text path.
+    QPointF at(X, Y);
+    if (Font.Orientation() != 0) {
+      p.translate(X, Y);
+      p.rotate(-Font.Orientation() / 10.0);
+      at = QPointF(0, 0);
+    }
+    if (Brush.Style() == bsSolid) {
+      width = fm.horizontalAdvance(t);
+      p.fillRect(QRectF(at.x(), at.y(), width, fm.height()), QtColor(Brush.Color()));
+    }
+    p.drawText(at + QPointF(0, fm.ascent()), t);
   }
-  return fm.horizontalAdvance(t);
+  return width;
 }
 
 int32_t MeasureTextWidth(const String& Text, const TFont& Font) {

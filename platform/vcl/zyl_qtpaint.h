@@ -15,7 +15,9 @@ namespace zyl::detail {
 void StrokeWide(TMask& M, std::span<const TPoint> Points, bool Closed, int32_t Width,
                 TPenStyle Style);
 
-/// Writes Text onto S (see TCanvas::TextOut); returns the advance width.
+/// Writes Text onto S (see TCanvas::TextOut); returns the advance width when
+/// drawing needed it (a solid brush), else -1 (measuring costs a second
+/// layout of the text).
 int32_t PaintText(TSurface& S, int32_t X, int32_t Y, const String& Text, const TFont& Font,
                   const TBrush& Brush);
 /// Advance width and line height of Text in Font.

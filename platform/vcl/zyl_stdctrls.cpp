@@ -186,7 +186,7 @@ class TComboWindow : public TNativeWindow {
  public:
   TComboWindow(TComboBox* Owner, QComboBox* Box) : TNativeWindow(Owner, Box), FBox(Box) {
     QObject::connect(Box, QOverload<int>::of(&QComboBox::activated),
-                     [Owner](int i) { Owner->Select(i); });
+                     [Owner](int i) { Dispatch([Owner, i] { Owner->Select(i); }); });
   }
   void Sync(const TComboItems& Items, int32_t Index) {
     if (Widget() == nullptr) return;

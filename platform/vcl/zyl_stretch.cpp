@@ -3,7 +3,9 @@
 // Weights are integers summing to 4096 per destination pixel, so a result is
 // exact whenever the true average is a whole number or an exact half.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/vcl/zyl_surface.h"
@@ -48,6 +50,15 @@ TTaps AreaTaps(int64_t i, int64_t dn, int64_t s0, int64_t sn, int32_t limit) {
   }
   t.Weights[big] += kOne - total;
   return t;
+}
+
+// A += W × S over n bytes of S. The 16-bit factors (weights <= 4096) make a
+// widening multiply that vector units have; an AVX2 clone runs where the
+// processor has it.
+__attribute__((target_clones("avx2", "default"))) void AddWeightedBytes(int32_t* A,
+                                                                        const uint8_t* S, size_t n,
+                                                                        int16_t W) {
+  for (size_t i = 0; i < n; ++i) A[i] += int32_t{W} * static_cast<int16_t>(S[i]);
 }
 
 void NearestCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src,
@@ -99,54 +110,46 @@ void AreaCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src
     cols.Add(AreaTaps(int64_t{x} - Dst.Left, Dst.Width(), Src.Left, Src.Width(), S.Width));
   for (int32_t y = y0; y < y1; ++y)
     rows.Add(AreaTaps(int64_t{y} - Dst.Top, Dst.Height(), Src.Top, Src.Height(), S.Height));
-  int32_t r0 = INT32_MAX, r1 = -1;
-  for (size_t j = 0; j < rows.First.size(); ++j) {
-    if (rows.Count[j] == 0) continue;
-    r0 = std::min(r0, rows.First[j]);
-    r1 = std::max(r1, rows.First[j] + rows.Count[j] - 1);
+  int32_t c0 = INT32_MAX, c1 = -1;
+  for (size_t i = 0; i < cols.First.size(); ++i) {
+    if (cols.Count[i] == 0) continue;
+    c0 = std::min(c0, cols.First[i]);
+    c1 = std::max(c1, cols.First[i] + cols.Count[i] - 1);
   }
-  if (r1 < r0) return;
-  // Horizontal pass over the source rows needed: channel sums scaled by 256.
-  const size_t nc = cols.First.size();
-  std::vector<uint16_t> mid(static_cast<size_t>(r1 - r0 + 1) * nc * 3);
+  if (c1 < c0) return;
+  // Per destination row: first the vertical pass over the bytes of the
+  // source columns needed (the same weight along a whole row, which
+  // vectorises), kept as channel sums scaled by 256; then the horizontal
+  // pass. Byte k of a pixel word is channel k: blue, green, red, alpha.
+  static_assert(std::endian::native == std::endian::little);
+  const size_t nb = static_cast<size_t>(c1 - c0 + 1) * 4, nc = cols.First.size();
+  std::vector<int32_t> acc(nb);
+  std::vector<uint16_t> mid(nb);
   const int32_t* cFirst = cols.First.data();
   const int32_t* cCount = cols.Count.data();
   const int32_t* cOff = cols.Offset.data();
   const int32_t* cW = cols.Weights.data();
-  for (int32_t sy = r0; sy <= r1; ++sy) {
-    const uint32_t* s = S.Row(sy);
-    uint16_t* m = mid.data() + static_cast<size_t>(sy - r0) * nc * 3;
-    for (size_t i = 0; i < nc; ++i) {
-      const uint32_t* p = s + cFirst[i];
-      const int32_t* w = cW + cOff[i];
-      uint32_t r = 8, g = 8, b = 8;
-      for (int32_t k = 0; k < cCount[i]; ++k) {
-        const uint32_t px = p[k], wk = static_cast<uint32_t>(w[k]);
-        r += wk * ((px >> 16) & 0xFF);
-        g += wk * ((px >> 8) & 0xFF);
-        b += wk * (px & 0xFF);
-      }
-      m[3 * i] = static_cast<uint16_t>(r >> 4);
-      m[3 * i + 1] = static_cast<uint16_t>(g >> 4);
-      m[3 * i + 2] = static_cast<uint16_t>(b >> 4);
-    }
-  }
-  std::vector<uint32_t> acc(nc * 3);
   for (size_t j = 0; j < rows.First.size(); ++j) {
     if (rows.Count[j] == 0) continue;
-    std::fill(acc.begin(), acc.end(), 1u << 19);
-    for (int32_t k = 0; k < rows.Count[j]; ++k) {
-      const uint32_t w =
-          static_cast<uint32_t>(rows.Weights[static_cast<size_t>(rows.Offset[j] + k)]);
-      const uint16_t* m = mid.data() + static_cast<size_t>(rows.First[j] + k - r0) * nc * 3;
-      uint32_t* a = acc.data();
-      for (size_t i = 0; i < nc * 3; ++i) a[i] += w * m[i];
-    }
+    std::fill(acc.begin(), acc.end(), 8);
+    int32_t* a = acc.data();
+    for (int32_t k = 0; k < rows.Count[j]; ++k)
+      AddWeightedBytes(a, reinterpret_cast<const uint8_t*>(S.Row(rows.First[j] + k) + c0), nb,
+                       static_cast<int16_t>(rows.Weights[static_cast<size_t>(rows.Offset[j] + k)]));
+    for (size_t i = 0; i < nb; ++i) mid[i] = static_cast<uint16_t>(a[i] >> 4);
     uint32_t* d = D.Row(y0 + static_cast<int32_t>(j)) + x0;
     for (size_t i = 0; i < nc; ++i) {
       if (cCount[i] == 0) continue;
-      const uint32_t p = kOpaque | ((acc[3 * i] >> 20) << 16) | ((acc[3 * i + 1] >> 20) << 8) |
-                         (acc[3 * i + 2] >> 20);
+      const uint16_t* m = mid.data() + static_cast<size_t>(cFirst[i] - c0) * 4;
+      const int32_t* w = cW + cOff[i];
+      uint32_t b = 1u << 19, g = 1u << 19, r = 1u << 19;
+      for (int32_t k = 0; k < cCount[i]; ++k) {
+        const uint32_t wk = static_cast<uint32_t>(w[k]);
+        b += wk * m[4 * k];
+        g += wk * m[4 * k + 1];
+        r += wk * m[4 * k + 2];
+      }
+      const uint32_t p = kOpaque | ((r >> 20) << 16) | ((g >> 20) << 8) | (b >> 20);
       d[i] = CopyMode == cmSrcCopy ? p : CopyOp(CopyMode, d[i], p);
     }
   }

@@ -4,18 +4,40 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/zyl_graphics.h"
 
 namespace zyl::detail {
 
+/// Allocator whose value-less construction leaves the element uninitialised,
+/// so that a decoder writing every pixel saves a pass over the image.
+template <class T>
+struct TNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using TPixels = std::vector<uint32_t, TNoInitAllocator<uint32_t>>;
+
 /// Pixels as 0xFFRRGGBB words (the layout of a Qt RGB32 image), row after
 /// row, no padding. The top byte is always 0xFF.
 struct TSurface {
   int32_t Width = 0;
   int32_t Height = 0;
-  std::vector<uint32_t> Bits;
+  TPixels Bits;
 
   uint32_t* Row(int32_t y) noexcept { return Bits.data() + static_cast<size_t>(y) * Width; }
   const uint32_t* Row(int32_t y) const noexcept {
@@ -26,6 +48,9 @@ struct TSurface {
   }
   /// Resizes keeping the overlapping top-left part; new pixels are Fill.
   void Resize(int32_t W, int32_t H, uint32_t Fill);
+  /// Makes an empty surface W × H whose pixels are undefined: for a decoder
+  /// that writes every pixel before anyone reads one.
+  void ResizeForWriting(int32_t W, int32_t H);
 };
 
 constexpr uint32_t kOpaque = 0xFF000000u;

@@ -80,8 +80,8 @@ TEST_F(BlobTest, StoredNameAndOriginalPath) {
   WriteBytes("src.dat", Pattern(10));
   TGeoDB db(nullptr);
   db.SetDBName(Path("b"));
-  const int32_t e = db.AddBLOB(Path("src.dat"), u"/x/y/inDB.txt", u"/original/place.txt", 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, SomeMeta());
+  const int32_t e = db.AddBLOB(Path("src.dat"), u"/x/y/inDB.txt", u"/original/place.txt", 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, SomeMeta());
   EXPECT_EQ(db.Data(e).Name.ToString(), u"inDB.txt");
   TMetaInfo meta;
   ASSERT_TRUE(db.GetMetaInfo(e, meta));
@@ -113,8 +113,9 @@ TEST_F(BlobTest, FromMemoryAndStream) {
     db.RetrieveBLOB(e1, meta, buf.data(), 39999);
     ADD_FAILURE() << "no exception";
   } catch (const EZYLGeoDBError& e) {
-    EXPECT_EQ(e.Message(), u"Component \"\": RetrieveBLOB: BLOB to be retrieved is larger than "
-                           u"SizeOfBlobData.");
+    EXPECT_EQ(e.Message(),
+              u"Component \"\": RetrieveBLOB: BLOB to be retrieved is larger than "
+              u"SizeOfBlobData.");
   }
   TMemoryStream out;
   out.WriteBuffer("junk", 4);
@@ -224,14 +225,10 @@ TEST_F(BlobTest, DamagedBlocksRaiseClearErrors) {
     int entry;  // 1 polygon, 2 BLOB
     int32_t offset, count;
   } cases[] = {
-      {"polygon past the end", 1, 260, 1000},
-      {"polygon negative count", 1, 260, -1},
-      {"polygon huge count", 1, 260, INT32_MAX},
-      {"polygon inside system data", 1, 4, 1},
-      {"BLOB past the end", 2, 276, 100000},
-      {"BLOB negative size", 2, 276, -2000},
-      {"BLOB offset beyond file", 2, 1 << 30, 1},
-      {"BLOB offset -1", 2, -1, 1},
+      {"polygon past the end", 1, 260, 1000},     {"polygon negative count", 1, 260, -1},
+      {"polygon huge count", 1, 260, INT32_MAX},  {"polygon inside system data", 1, 4, 1},
+      {"BLOB past the end", 2, 276, 100000},      {"BLOB negative size", 2, 276, -2000},
+      {"BLOB offset beyond file", 2, 1 << 30, 1}, {"BLOB offset -1", 2, -1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,7 +278,7 @@ TEST_F(BlobTest, GarbageCollectionDropsOrphanedBlocks) {
   db.AddLake(u"lake", Points({{5, 5}, {6, 6}}), 0, 0, 0, 0, 0, 0, 0, 0, 0);
   db.AddTown(u"t", 0, 0, {7, 7}, 0, 0, 0);
   db.ReplaceRiver(1, u"new", Points({{4, 4}}), 0, 0, 0, 0, 0, 0, 0, 0, 0);  // orphans 24 bytes
-  db.DeleteData(3);                                                        // orphans 16 bytes
+  db.DeleteData(3);                                                         // orphans 16 bytes
   db.SetDescription(u"kept");
   const int64_t before = Size("gc.zylgdd");
   db.GarbageCollection();
@@ -368,7 +365,7 @@ TEST(GeoCoordinateText, HemisphereSuffixes) {
     const char16_t* suffix;
     double shown;
   } cases[] = {
-      {-33.5, true, u" S", 33.5}, {95, true, u" N", 90},   {-0.0, true, u" N", 0},
+      {-33.5, true, u" S", 33.5}, {95, true, u" N", 90},     {-0.0, true, u" N", 0},
       {12, true, u" N", 12},      {-200, false, u" W", 180}, {200, false, u" E", 180},
       {-0.0, false, u" E", 0},    {-1, false, u" W", 1},
   };

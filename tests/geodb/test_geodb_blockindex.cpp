@@ -3,6 +3,8 @@
 // that searches and insertions keep the order a flat array gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include "geodb/zyl_geodb.h"
@@ -29,7 +31,8 @@ TEST(BlockedIndex, BehavesLikeAFlatArray) {
     }
     if (step % 997 == 0) {
       ASSERT_EQ(blocked.size(), flat.size());
-      for (std::size_t i = 0; i < flat.size(); i += 7) ASSERT_EQ(blocked[i].index, flat[i].index) << i;
+      for (std::size_t i = 0; i < flat.size(); i += 7)
+        ASSERT_EQ(blocked[i].index, flat[i].index) << i;
     }
   }
   const std::vector<TIxLLRec> all = blocked.ToVector();
@@ -84,31 +87,28 @@ struct FlatModel {
 
 using BlockedIndexDbTest = GeoDBTest;
 
-TEST_F(BlockedIndexDbTest, IndexOrderEqualsTheFlatArrayAlgorithm) {
-  TGeoDB db(nullptr);
-  db.SetDBName(Path("o"));
-  db.SetLazyWrite(true);
+// Adds, replaces and deletes towns with keys from Key and compares the
+// latitude index and the closest-position searches with the flat model.
+void CompareWithFlatModel(TGeoDB& Db, const std::function<float(std::mt19937&)>& Key,
+                          const std::vector<double>& Queries) {
   FlatModel model;
-  std::vector<float> lat;  // per entry
   std::mt19937 rng(9);
   for (int step = 0; step < 6000; ++step) {
     const uint32_t r = rng() % 10;
-    const float key = float(rng() % 40);  // many equal keys
-    const int32_t n = db.NumEntries();
+    const float key = Key(rng);
+    const int32_t n = Db.NumEntries();
     if (r < 6 || n < 2) {
-      db.AddTown(u"t", 0, 0, {key, 0}, 0, 0, 0);
+      Db.AddTown(u"t", 0, 0, {key, 0}, 0, 0, 0);
       model.Insert(key, n);
-      lat.push_back(key);
     } else if (r < 8) {
       const int32_t k = int32_t(rng() % uint32_t(n)) + 1;
-      db.ReplaceTown(k, u"r", 0, 0, {key, 0}, 0, 0, 0);
+      Db.ReplaceTown(k, u"r", 0, 0, {key, 0}, 0, 0, 0);
       model.Remove(k - 1, n);
       model.ix.pop_back();
       model.Insert(key, k - 1);
-      lat[k - 1] = key;
     } else {
       const int32_t k = int32_t(rng() % uint32_t(n)) + 1;
-      db.DeleteData(k);
+      Db.DeleteData(k);
       model.Remove(k - 1, n);
       for (int32_t i = 0; i < n; ++i) {
         if (model.ix[i].index == n - 1) {
@@ -117,21 +117,55 @@ TEST_F(BlockedIndexDbTest, IndexOrderEqualsTheFlatArrayAlgorithm) {
         }
       }
       model.ix.resize(n - 1);
-      lat[k - 1] = lat[n - 1];
-      lat.pop_back();
     }
     if (step % 500 == 499) {
-      ASSERT_EQ(db.NumEntries(), int32_t(model.ix.size()));
-      for (int32_t i = 1; i <= db.NumEntries(); ++i) {
-        ASSERT_EQ(db.IxLatLow(i).index, model.ix[i - 1].index + 1) << "step " << step << " slot " << i;
+      ASSERT_EQ(Db.NumEntries(), int32_t(model.ix.size()));
+      for (int32_t i = 1; i <= Db.NumEntries(); ++i) {
+        ASSERT_EQ(Db.IxLatLow(i).index, model.ix[i - 1].index + 1)
+            << "step " << step << " slot " << i;
       }
-      for (float q : {0.f, 5.f, 17.5f, 39.f, 40.f}) {
-        ASSERT_EQ(db.GetClosestLatLowIx(q), FlatModel::Halving(model.ix, int32_t(model.ix.size()) - 1, q) + 1);
+      std::vector<double> queries = Queries;
+      for (int i = 0; i < 20; ++i) queries.push_back(model.ix[rng() % model.ix.size()].LLValue);
+      for (double q : queries) {
+        ASSERT_EQ(Db.GetClosestLatLowIx(q),
+                  FlatModel::Halving(model.ix, int32_t(model.ix.size()) - 1, q) + 1)
+            << "step " << step << " key " << q;
       }
     }
   }
-  EXPECT_GT(db.NumEntries(), int32_t(TBlockedIndex<TIxLLRec>::kMaxBlock));  // blocks were split
+  EXPECT_GT(Db.NumEntries(), int32_t(TBlockedIndex<TIxLLRec>::kMaxBlock));  // blocks were split
+}
+
+// Many equal keys: the halving decides where an equal key lands.
+TEST_F(BlockedIndexDbTest, IndexOrderEqualsTheFlatArrayAlgorithm) {
+  TGeoDB db(nullptr);
+  db.SetDBName(Path("o"));
+  db.SetLazyWrite(true);
+  CompareWithFlatModel(db, [](std::mt19937& rng) { return float(rng() % 40); },
+                       {0, 5, 17.5, 39, 40});
   EXPECT_TRUE(IndexesConsistent(db));
+}
+
+// Mostly distinct keys take the fast search; once NaN keys have made the
+// index unordered, the plain halving must give the flat array's answers.
+TEST_F(BlockedIndexDbTest, FastSearchMatchesTheHalvingWithAndWithoutNan) {
+  for (bool nan : {false, true}) {
+    SCOPED_TRACE(nan ? "with NaN keys" : "distinct keys");
+    TGeoDB db(nullptr);
+    db.SetDBName(Path(nan ? "n" : "d"));
+    db.SetLazyWrite(true);
+    CompareWithFlatModel(db,
+                         [nan](std::mt19937& rng) {
+                           if (nan && rng() % 50 == 0) return std::nanf("");
+                           return float(rng() % 100000) / 8;
+                         },
+                         {-1, 0.0625, 5000.01, 12500, std::nan("")});
+    // Halving over NaN keys leaves the flat array unordered too; only the
+    // NaN-free index must stay sorted.
+    if (!nan) {
+      EXPECT_TRUE(IndexesConsistent(db));
+    }
+  }
 }
 
 }  // namespace

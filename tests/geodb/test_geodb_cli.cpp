@@ -76,7 +76,8 @@ TEST_F(DbCliTest, GeoJsonRoundTrip) {
     TGeoDB db(nullptr);
     db.SetDBName(Path("src"));
     db.AddTown(u"Wien \"Mitte\"", 45000.25, 1, {48.2f, 16.37f}, 170, 2, 3);
-    db.AddRiver(u"Donau", Points({{48, 16}, {48.1f, 16.5f}, {47.9f, 17}}), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    db.AddRiver(u"Donau", Points({{48, 16}, {48.1f, 16.5f}, {47.9f, 17}}), 0, 0, 0, 0, 0, 0, 0, 0,
+                0);
     db.AddLake(u"See", Points({{47, 16}, {47.1f, 16.1f}, {47, 16.2f}}), 0, 0, 0, 0, 0, 0, 0, 0, 0);
     db.AddCity(u"Stadt", Points({{46, 14}, {46.1f, 14.1f}}), false, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }

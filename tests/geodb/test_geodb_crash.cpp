@@ -28,7 +28,8 @@ using CrashTest = GeoDBTest;
 // parent can check every entry it finds.
 TgdbPolygon PolygonOf(int Seq) {
   TgdbPolygon p;
-  for (int j = 0; j < Seq % 5; ++j) p.push_back({float(Seq % 89) + 0.5f * j, float(-(Seq % 179) + j)});
+  for (int j = 0; j < Seq % 5; ++j)
+    p.push_back({float(Seq % 89) + 0.5f * j, float(-(Seq % 179) + j)});
   return p;
 }
 std::vector<uint8_t> ContentOf(int Seq) {
@@ -57,7 +58,8 @@ int32_t Store(TGeoDB& Db, int32_t Replace, int Seq) {
     default: {
       const std::vector<uint8_t> c = ContentOf(Seq);
       if (Replace) {
-        Db.ReplaceBLOB(Replace, NameOf(Seq), 0, 0, 1, 2, 3, 4, 0, 0, 0, meta, c.data(), int32_t(c.size()));
+        Db.ReplaceBLOB(Replace, NameOf(Seq), 0, 0, 1, 2, 3, 4, 0, 0, 0, meta, c.data(),
+                       int32_t(c.size()));
         return Replace;
       }
       return Db.AddBLOB(NameOf(Seq), 0, 0, 1, 2, 3, 4, 0, 0, 0, meta, c.data(), int32_t(c.size()));
@@ -138,7 +140,8 @@ void RunCrashRounds(GeoDBTest& T, bool Lazy, int Rounds, Figures& F) {
   std::mt19937 rng(Lazy ? 7 : 11);
   for (int round = 0; round < Rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const std::string journal = T.Native(std::string(Lazy ? "lazy" : "direct") + ".journal" + std::to_string(round));
+    const std::string journal =
+        T.Native(std::string(Lazy ? "lazy" : "direct") + ".journal" + std::to_string(round));
     const uint32_t seed = rng();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -219,11 +222,13 @@ void RunCrashRounds(GeoDBTest& T, bool Lazy, int Rounds, Figures& F) {
 }
 
 TEST_F(CrashTest, KilledWritersLeaveConsistentDatabases) {
-  Figures f;
-  RunCrashRounds(*this, false, 40, f);
-  RunCrashRounds(*this, true, 40, f);
-  std::cout << "[ crash    ] runs " << f.runs << ", kills " << f.kills << ", operations returned "
-            << f.ops << ", entries checked " << f.entries << std::endl;
+  for (bool lazy : {false, true}) {
+    Figures f;
+    RunCrashRounds(*this, lazy, 40, f);
+    std::cout << "[ crash    ] LazyWrite " << (lazy ? "on " : "off") << ": runs " << f.runs
+              << ", kills " << f.kills << ", operations returned " << f.ops << ", entries checked "
+              << f.entries << std::endl;
+  }
 }
 
 }  // namespace

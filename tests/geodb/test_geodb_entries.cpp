@@ -24,20 +24,28 @@ TEST_F(EntryTest, FirstTownRecordBytes) {
   EXPECT_EQ(db.AddTown(u"Abc", 2.5, -7, {47.5f, -15.25f}, 100.0f, 9, 0x11223344), 1);
   const std::vector<uint8_t> r = Bytes("t.zylgds");
   ASSERT_EQ(r.size(), 120u);
-  auto i32 = [&](int off) { int32_t v; std::memcpy(&v, &r[off], 4); return v; };
-  auto f32 = [&](int off) { float v; std::memcpy(&v, &r[off], 4); return v; };
+  auto i32 = [&](int off) {
+    int32_t v;
+    std::memcpy(&v, &r[off], 4);
+    return v;
+  };
+  auto f32 = [&](int off) {
+    float v;
+    std::memcpy(&v, &r[off], 4);
+    return v;
+  };
   double date;
   std::memcpy(&date, &r[80], 8);
-  EXPECT_EQ(i32(0), 1);                 // ItemId
-  EXPECT_EQ(r[4], 3);                   // name length
+  EXPECT_EQ(i32(0), 1);  // ItemId
+  EXPECT_EQ(r[4], 3);    // name length
   EXPECT_EQ(std::string(&r[5], &r[8]), "Abc");
   EXPECT_EQ(std::vector<uint8_t>(&r[8], &r[64]), std::vector<uint8_t>(56, ' '));
-  EXPECT_EQ(f32(64), 100.0f);           // Altitude
-  EXPECT_EQ(r[68], 9);                  // ClassFlag
-  EXPECT_EQ(i32(72), 0x11223344);       // Tag
-  EXPECT_EQ(i32(76), -1);               // BlobOffset
+  EXPECT_EQ(f32(64), 100.0f);      // Altitude
+  EXPECT_EQ(r[68], 9);             // ClassFlag
+  EXPECT_EQ(i32(72), 0x11223344);  // Tag
+  EXPECT_EQ(i32(76), -1);          // BlobOffset
   EXPECT_EQ(date, 2.5);
-  EXPECT_EQ(i32(88), -7);               // StateFlag
+  EXPECT_EQ(i32(88), -7);  // StateFlag
   EXPECT_EQ(f32(92), 47.5f);
   EXPECT_EQ(f32(96), 47.5f);
   EXPECT_EQ(f32(100), -15.25f);

@@ -121,10 +121,18 @@ TEST_F(FileSetTest, LazyIndexesAreWrittenAtEveryExit) {
     EXPECT_EQ(Size("world.zylgi0"), 0);  // nothing written yet
     EXPECT_EQ(Size("world.zylgds"), 5 * 120);
     switch (exit) {
-      case kClose: db->SetDBName(u""); break;
-      case kDestroy: db.reset(); break;
-      case kSwitch: db->SetDBName(Path("other")); break;
-      case kLazyOff: db->SetLazyWrite(false); break;
+      case kClose:
+        db->SetDBName(u"");
+        break;
+      case kDestroy:
+        db.reset();
+        break;
+      case kSwitch:
+        db->SetDBName(Path("other"));
+        break;
+      case kLazyOff:
+        db->SetLazyWrite(false);
+        break;
     }
     for (int k = 0; k < 5; ++k) EXPECT_EQ(Size("world.zylgi" + std::to_string(k)), 40);
     EXPECT_TRUE(IndexFilesConsistent(Native("world")));
@@ -132,7 +140,10 @@ TEST_F(FileSetTest, LazyIndexesAreWrittenAtEveryExit) {
 }
 
 TEST_F(FileSetTest, ShortDataFileRaisesAndLeavesTheComponentClosed) {
-  { TGeoDB db(nullptr); db.SetDBName(Path("world")); }
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Path("world"));
+  }
   WriteBytes("world.zylgdd", std::vector<uint8_t>(259, 0));
   TGeoDB db(nullptr);
   db.SetDBName(Path("good"));
@@ -153,9 +164,11 @@ TEST_F(FileSetTest, UnwritableDataFileGivesTheComponentMessage) {
     std::function<void()> op;
     const char16_t* message;
   } cases[] = {
-      {[&] { db.SetDescription(u"x"); }, u"Component \"Geo1\": SetDescription: cannot open database."},
+      {[&] { db.SetDescription(u"x"); },
+       u"Component \"Geo1\": SetDescription: cannot open database."},
       {[&] { db.SetRevision(2); }, u"Component \"Geo1\": SetRevision: cannot open database."},
-      {[&] { db.AddTown(u"x", 0, 0, {}, 0, 0, 0); }, u"Component \"Geo1\": AddData: cannot open database."},
+      {[&] { db.AddTown(u"x", 0, 0, {}, 0, 0, 0); },
+       u"Component \"Geo1\": AddData: cannot open database."},
   };
   for (const Case& c : cases) {
     try {

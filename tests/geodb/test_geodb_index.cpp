@@ -86,7 +86,8 @@ TEST_F(IndexTest, IndexFilesHoldKeysAndZeroBasedPositions) {
   EXPECT_EQ(ix0[1].index, 1);
   const std::vector<uint8_t> lat = Bytes("f.zylgi1");
   // 10.0f = 0x41200000 little-endian, then position 1; 30.0f = 0x41F00000, position 0.
-  EXPECT_EQ(lat, (std::vector<uint8_t>{0, 0, 0x20, 0x41, 1, 0, 0, 0, 0, 0, 0xF0, 0x41, 0, 0, 0, 0}));
+  EXPECT_EQ(lat,
+            (std::vector<uint8_t>{0, 0, 0x20, 0x41, 1, 0, 0, 0, 0, 0, 0xF0, 0x41, 0, 0, 0, 0}));
 }
 
 TEST_F(IndexTest, EqualKeysStaySortedAndAppearOnce) {
@@ -105,10 +106,10 @@ TEST_F(IndexTest, EqualKeysStaySortedAndAppearOnce) {
 TEST_F(IndexTest, SearchDataFilters) {
   TGeoDB db(nullptr);
   db.SetDBName(Path("s"));
-  db.AddTown(u"Linz", 0, 0, {48, 14}, 0, 1, 0);                                         // 1
-  db.AddRiver(u"Linz", Points({{1, 1}}), 0, 0, 0, 0, 0, 0, 0, 2, 0);                       // 2
-  db.AddTown(u"Linz", 0, 0, {48, 14}, 0, 2, 0);                                         // 3
-  db.AddTown(u"linz", 0, 0, {48, 14}, 0, 2, 0);                                         // 4
+  db.AddTown(u"Linz", 0, 0, {48, 14}, 0, 1, 0);                       // 1
+  db.AddRiver(u"Linz", Points({{1, 1}}), 0, 0, 0, 0, 0, 0, 0, 2, 0);  // 2
+  db.AddTown(u"Linz", 0, 0, {48, 14}, 0, 2, 0);                       // 3
+  db.AddTown(u"linz", 0, 0, {48, 14}, 0, 2, 0);                       // 4
   struct Case {
     const char16_t* name;
     TgdbItem kind;
@@ -116,8 +117,9 @@ TEST_F(IndexTest, SearchDataFilters) {
     uint8_t cls;
     int32_t want;
   } cases[] = {
-      {u"Linz", gitUndefined, 1, 0, 1}, {u"Linz", gitRiver, 1, 0, 2}, {u"Linz", gitTown, 2, 0, 3},
-      {u"Linz", gitTown, 0, 2, 3},      {u"linz", gitTown, 1, 0, 4},  {u"Linz", gitTown, 4, 0, 0},
+      {u"Linz", gitUndefined, 1, 0, 1}, {u"Linz", gitRiver, 1, 0, 2},
+      {u"Linz", gitTown, 2, 0, 3},      {u"Linz", gitTown, 0, 2, 3},
+      {u"linz", gitTown, 1, 0, 4},      {u"Linz", gitTown, 4, 0, 0},
       {u"Wels", gitUndefined, 1, 0, 0}, {u"Lin", gitUndefined, 1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -153,7 +155,11 @@ TEST_F(IndexTest, StaleOrDamagedIndexFilesAreRebuilt) {
       {"too short", [](auto& b) { b.resize(b.size() - 8); }},
       {"empty", [](auto& b) { b.clear(); }},
       {"extra record", [](auto& b) { b.insert(b.end(), 8, 0); }},
-      {"position out of range", [](auto& b) { b[4] = 0xFF; b[7] = 0x7F; }},
+      {"position out of range",
+       [](auto& b) {
+         b[4] = 0xFF;
+         b[7] = 0x7F;
+       }},
       {"negative position", [](auto& b) { b[7] = 0xFF; }},
       {"position twice", [](auto& b) { std::copy(b.begin() + 4, b.begin() + 8, b.begin() + 12); }},
       {"unsorted", [](auto& b) { std::swap_ranges(b.begin(), b.begin() + 8, b.begin() + 8); }},
@@ -204,7 +210,10 @@ TEST_F(IndexTest, EntriesInBoxMatchesABruteForceScan) {
   db.SetDBName(Path("box"));
   db.SetLazyWrite(true);
   uint32_t x = 12345;
-  auto next = [&] { x = x * 1103515245u + 12345u; return float((x >> 8) % 200) / 2 - 50; };
+  auto next = [&] {
+    x = x * 1103515245u + 12345u;
+    return float((x >> 8) % 200) / 2 - 50;
+  };
   for (int i = 0; i < 300; ++i) {
     if (i % 3 == 0) {
       db.AddTown(u"t", 0, 0, {next(), next()}, 0, 0, 0);
@@ -212,7 +221,12 @@ TEST_F(IndexTest, EntriesInBoxMatchesABruteForceScan) {
       db.AddRoad(u"r", Points({{next(), next()}, {next(), next()}}), 0, 0, 0, 0, 0, 0, 0, 0, 0);
     }
   }
-  for (int q = 0; q < 200; ++q) {
+  // The second round adds towns with NaN latitudes, which leave the
+  // coordinate indexes unordered.
+  for (int q = 0; q < 400; ++q) {
+    if (q == 200) {
+      for (int i = 0; i < 5; ++i) db.AddTown(u"nan", 0, 0, {std::nanf(""), next()}, 0, 0, 0);
+    }
     double a = next(), b = next(), c = next(), d = next();
     if (q % 4 != 0) {
       if (a > b) std::swap(a, b);
@@ -221,7 +235,8 @@ TEST_F(IndexTest, EntriesInBoxMatchesABruteForceScan) {
     std::vector<int32_t> want;
     for (int32_t e = 1; e <= db.NumEntries(); ++e) {
       const TgdbData r = db.Data(e);
-      if (a <= b && c <= d && r.LatLow <= b && r.LatHigh >= a && r.LongLow <= d && r.LongHigh >= c) {
+      if (a <= b && c <= d && r.LatLow <= b && r.LatHigh >= a && r.LongLow <= d &&
+          r.LongHigh >= c) {
         want.push_back(e);
       }
     }
@@ -246,6 +261,44 @@ TEST_F(IndexTest, NanKeysNeitherCrashNorRebuildForever) {
   EXPECT_EQ(Bytes("n.zylgi1"), rebuilt);
   EXPECT_EQ(db.SearchForItemID(3), 3);
   EXPECT_GE(db.GetClosestLatLowIx(1.5), 1);
+}
+
+// The shared index check names the first problem of an index, fed whole or
+// in pieces (the in-memory index is fed block by block).
+TEST(IndexCheck, NamesTheFirstProblem) {
+  std::vector<TgdbData> entries(3);
+  const float lat[3] = {20, 10, std::nanf("")};
+  for (int i = 0; i < 3; ++i) {
+    entries[i].ItemId = i + 1;
+    entries[i].LatLow = lat[i];
+  }
+  const std::vector<TIxLLRec> good = {{10, 1}, {20, 0}, {lat[2], 2}};
+  EXPECT_EQ(IndexProblem(entries, 1, good), "");
+  EXPECT_EQ(IndexProblem(entries, 0, std::vector<TIxItemIDRec>{{1, 0}, {2, 1}, {3, 2}}), "");
+  struct Case {
+    const char* what;
+    std::vector<TIxLLRec> ix;
+    const char* problem;
+  } cases[] = {
+      {"short", {{10, 1}, {20, 0}}, "2 records for 3 entries"},
+      {"outside", {{10, 1}, {20, 3}, {lat[2], 2}}, "record 2: position 3 outside the entry table"},
+      {"negative",
+       {{10, -1}, {20, 0}, {lat[2], 2}},
+       "record 1: position -1 outside the entry table"},
+      {"twice", {{10, 1}, {10, 1}, {lat[2], 2}}, "record 2: entry 2 indexed twice"},
+      {"key", {{10, 1}, {21, 0}, {lat[2], 2}}, "record 2: key differs from entry 1"},
+      {"NaN key", {{10, 1}, {20, 0}, {std::nanf("1"), 2}}, "record 3: key differs from entry 3"},
+      {"order", {{20, 0}, {10, 1}, {lat[2], 2}}, "record 2: keys out of order"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IndexProblem(entries, 1, c.ix), c.problem) << c.what;
+  }
+  // Fed in pieces, record numbers and the order check run across them.
+  TIndexCheck pieces(entries, 1, 3);
+  const TIxLLRec unordered[3] = {{20, 0}, {10, 1}, {lat[2], 2}};
+  EXPECT_TRUE(pieces.Feed(unordered, 1));
+  EXPECT_FALSE(pieces.Feed(unordered + 1, 2));
+  EXPECT_EQ(pieces.Problem(), "record 2: keys out of order");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "geomap/zyl_geomap.h"
@@ -23,6 +24,43 @@ struct TCalFixture {
     cal.SetOnRepaint([this] { ++repaints; });
   }
 };
+
+/// Under cmParabolicIp: meridians 10 and 11 on the columns 100 and 200,
+/// parallels 50 and TopParallel on the rows 100 and 0, three points each.
+inline void AddStraightGraticule(TGeoCalibration& Cal, double TopParallel = 51) {
+  Cal.SetCalibModel(cmParabolicIp);
+  for (const int32_t t : {0, 50, 100}) {
+    Cal.AddCalibPoint(gtlMeridian, 10, 100, t);
+    Cal.AddCalibPoint(gtlMeridian, 11, 200, t);
+    Cal.AddCalibPoint(gtlParallel, 50, 100 + t, 100);
+    Cal.AddCalibPoint(gtlParallel, TopParallel, 100 + t, 0);
+  }
+}
+
+/// Under cmEquiRect: three points of lat = 50 - 0.01 y, lon = 10 + 0.01 x.
+inline void AddAffinePoints(TGeoCalibration& Cal) {
+  Cal.SetCalibModel(cmEquiRect);
+  Cal.AddCalibPoint(50.0, 10.0, 0, 0);
+  Cal.AddCalibPoint(50.0, 11.0, 100, 0);
+  Cal.AddCalibPoint(49.0, 10.0, 0, 100);
+}
+
+/// Pixel of (Lat, Long) through CalcPixelCoords, which must succeed.
+inline TPoint PixelOf(const TGeoCalibration& Cal, double Lat, double Long) {
+  int32_t x = 0, y = 0;
+  EXPECT_TRUE(Cal.CalcPixelCoords(Lat, Long, x, y)) << Lat << " " << Long;
+  return TPoint{x, y};
+}
+
+/// Under cmUTM, zone 33 north: three points of a grid of 10 m per pixel with
+/// pixel (0, 0) at northing 5820000, easting 390000 (X east, Y south).
+inline void AddUTMGridPoints(TGeoCalibration& Cal) {
+  Cal.SetCalibModel(cmUTM);
+  Cal.SetUTMZone(33);
+  Cal.AddCalibPoint(5820000.0, 390000.0, 33, hemiNorth, 0, 0);
+  Cal.AddCalibPoint(5820000.0, 400000.0, 33, hemiNorth, 1000, 0);
+  Cal.AddCalibPoint(5812000.0, 390000.0, 33, hemiNorth, 0, 800);
+}
 
 /// Message of the EZYLGeoMapError that Action raises ("" when none).
 template <typename TAction>
@@ -50,3 +88,7 @@ struct TTempDir {
 };
 
 }  // namespace zyl::testing
+
+namespace zyl {
+inline void PrintTo(const TPoint& P, std::ostream* Os) { *Os << "(" << P.X << ", " << P.Y << ")"; }
+}  // namespace zyl

@@ -36,10 +36,7 @@ void SetText(TMemoryStream& s, const std::string& Text) {
 void AffineSet(TCalFixture& f) {
   f.cal.SetMapImgFile(u"/maps/Alps.jpg");
   f.cal.SetCaption(u"Alps West");
-  f.cal.SetCalibModel(cmEquiRect);
-  f.cal.AddCalibPoint(50.0, 10.0, 0, 0);
-  f.cal.AddCalibPoint(50.0, 11.0, 100, 0);
-  f.cal.AddCalibPoint(49.0, 10.0, 0, 100);
+  testing::AddAffinePoints(f.cal);
 }
 
 // Resolution of AffineSet: 10 degrees of longitude along latitude 46.
@@ -164,13 +161,7 @@ TEST(CalFileReader, RoundTripOfEachKind) {
 
   // A graticule set with two fitted meridians and parallels reads as true.
   TCalFixture p;
-  p.cal.SetCalibModel(cmParabolicIp);
-  for (const int32_t t : {0, 50, 100}) {
-    p.cal.AddCalibPoint(gtlMeridian, 10, 100, t);
-    p.cal.AddCalibPoint(gtlMeridian, 11, 200, t);
-    p.cal.AddCalibPoint(gtlParallel, 50, 100 + t, 100);
-    p.cal.AddCalibPoint(gtlParallel, 51.5, 100 + t, 0);
-  }
+  testing::AddStraightGraticule(p.cal, 51.5);
   TMemoryStream s;
   p.cal.SaveCalDataAsXML(&s, u"grat");
   s.SetPosition(0);
@@ -181,6 +172,43 @@ TEST(CalFileReader, RoundTripOfEachKind) {
   EXPECT_EQ(requested, u"/maps/alps.jpg");  // no map name: no request
   bool valid = false;
   EXPECT_DOUBLE_EQ(g.cal.CalcLatitude(150, 50, valid), 50.75);
+}
+
+// Text outside ASCII survives both writers and both readers alike; only
+// ASCII letters are lower-cased in the map name and the identifier.
+TEST(CalFileReader, TextOutsideASCIIRoundTrips) {
+  TTempDir dir;
+  TCalFixture f;
+  testing::AddAffinePoints(f.cal);
+  f.cal.SetMapImgFile(u"/Karten/Z\u00DCRICH S\u00FCd.JPG");
+  f.cal.SetCaption(u"Z\u00FCrich \u2013 S\u00FCd");
+  const String id = u"\u00C4ra";
+  const String map = u"/karten/z\u00DCrich s\u00FCd.jpg";
+  f.cal.SaveCalDataAsXML(dir.File("u.xml"), id);
+  TMemoryStream s;
+  f.cal.SaveCalDataAsXML(&s, id);
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "file" : "stream");
+    TCalibData d;
+    TCalibModel m = cmUndefined;
+    s.SetPosition(0);
+    ASSERT_TRUE(fromFile ? ParseCalibData(dir.File("u.xml"), id, d, m)
+                         : ParseCalibData(&s, id, d, m));
+    EXPECT_EQ(d.Caption, f.cal.Caption());
+    EXPECT_EQ(d.MapFName, map);
+    TCalFixture g;
+    String requested;
+    g.cal.SetOnMapImageRequest([&](const String& n) { requested = n; });
+    s.SetPosition(0);
+    if (fromFile) {
+      g.cal.LoadCalDataFromXML(dir.File("u.xml"), id);
+    } else {
+      g.cal.LoadCalDataFromXML(&s, id);
+    }
+    EXPECT_EQ(g.cal.Caption(), f.cal.Caption());
+    EXPECT_EQ(requested, map);
+    EXPECT_EQ(g.cal.CalibData().NumCalQuads, 3);
+  }
 }
 
 TEST(CalFileReader, SetsAreFoundByIdentifier) {

@@ -156,6 +156,17 @@ TEST(CalibPoints, RestoringAUTMPointUsesTheRecordsZone) {
   ASSERT_EQ(c.CalibData().NumCalQuads, 2);
   EXPECT_EQ(c.CalibData().CalQuads[2], (TCalQuad{6e6, 5e5, 10, 20}));
   EXPECT_FALSE(c.RestoreBiQuadOK());
+  // After clearing there is no zone: the point waits until one is set.
+  EXPECT_TRUE(c.RemoveCalibPoint(30, 40));
+  c.ClearCalibData();
+  c.RestoreLastDeletedCalPoint();
+  EXPECT_EQ(c.CalibData().NumCalQuads, 0);
+  EXPECT_TRUE(c.RestoreBiQuadOK());
+  c.SetUTMZone(32);
+  c.RestoreLastDeletedCalPoint();
+  ASSERT_EQ(c.CalibData().NumCalQuads, 1);
+  EXPECT_EQ(c.CalibData().CalQuads[1], (TCalQuad{6.1e6, 5.1e5, 30, 40}));
+  EXPECT_EQ(c.UTMZone(), 32);
 }
 
 TEST(CalibPoints, ClearKeepsModelNamesProjectionParametersAndStores) {

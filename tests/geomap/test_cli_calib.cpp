@@ -20,18 +20,9 @@ std::string Utf8(const String& s) { return StringToUtf8(s); }
 // with straight lines, written to one file.
 String WriteSets(const TTempDir& dir) {
   TCalFixture a;
-  a.cal.SetCalibModel(cmEquiRect);
-  a.cal.AddCalibPoint(50.0, 10.0, 0, 0);
-  a.cal.AddCalibPoint(50.0, 11.0, 100, 0);
-  a.cal.AddCalibPoint(49.0, 10.0, 0, 100);
+  testing::AddAffinePoints(a.cal);
   TCalFixture g;
-  g.cal.SetCalibModel(cmParabolicIp);
-  for (const int32_t t : {0, 50, 100}) {
-    g.cal.AddCalibPoint(gtlMeridian, 10, 100, t);
-    g.cal.AddCalibPoint(gtlMeridian, 11, 200, t);
-    g.cal.AddCalibPoint(gtlParallel, 50, 100 + t, 100);
-    g.cal.AddCalibPoint(gtlParallel, 51, 100 + t, 0);
-  }
+  testing::AddStraightGraticule(g.cal);
   const String name = dir.File("sets.xml");
   TTextFile file;
   file.Rewrite(name);

@@ -12,18 +12,24 @@
 namespace zyl {
 namespace {
 
+using testing::AddAffinePoints;
+using testing::AddStraightGraticule;
+using testing::AddUTMGridPoints;
+using testing::PixelOf;
 using testing::TCalFixture;
 
-// Meridians 10 and 11 on the columns 100 and 200, parallels 50 and 51 on the
-// rows 100 and 0, each with three points; Extra adds points to the lines.
-void AddStraightGraticule(TGeoCalibration& c) {
-  c.SetCalibModel(cmParabolicIp);
-  for (const int32_t t : {0, 50, 100}) {
-    c.AddCalibPoint(gtlMeridian, 10, 100, t);
-    c.AddCalibPoint(gtlMeridian, 11, 200, t);
-    c.AddCalibPoint(gtlParallel, 50, 100 + t, 100);
-    c.AddCalibPoint(gtlParallel, 51, 100 + t, 0);
-  }
+// Every conversion of C reports not valid; the pixel is left as it was.
+void ExpectNothingConverts(const TGeoCalibration& C) {
+  bool valid = true;
+  EXPECT_EQ(C.CalcLatitude(150, 50, valid), 0);
+  EXPECT_FALSE(valid);
+  valid = true;
+  EXPECT_EQ(C.CalcLongitude(150, 50, valid), 0);
+  EXPECT_FALSE(valid);
+  int32_t x = 7, y = 8;
+  EXPECT_FALSE(C.CalcPixelCoords(50, 10, x, y));
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 8);
 }
 
 TEST(Graticule, StraightLinesInterpolateAndExtrapolate) {
@@ -44,10 +50,7 @@ TEST(Graticule, StraightLinesInterpolateAndExtrapolate) {
   EXPECT_DOUBLE_EQ(c.CalcLatitude(150, -50, valid), 51.5);
   EXPECT_DOUBLE_EQ(c.CalcLongitude(TPoint{250, 10}, valid), 11.5);
   EXPECT_TRUE(valid);
-  int32_t x = -1, y = -1;
-  EXPECT_TRUE(c.CalcPixelCoords(50.25, 10.5, x, y));
-  EXPECT_EQ(x, 150);
-  EXPECT_EQ(y, 75);
+  EXPECT_EQ(PixelOf(c, 50.25, 10.5), (TPoint{150, 75}));
 }
 
 TEST(Graticule, CurvedLinesRoundTrip) {
@@ -90,16 +93,7 @@ TEST(Graticule, TooFewFittedLinesMakeNothingValid) {
   ASSERT_EQ(m.NrOfRows(), 1);
   ASSERT_EQ(m.NrOfColumns(), 5);
   for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(m.GetVal(k, 1), 0);
-  bool valid = true;
-  EXPECT_EQ(c.CalcLatitude(150, 50, valid), 0);
-  EXPECT_FALSE(valid);
-  valid = true;
-  EXPECT_EQ(c.CalcLongitude(150, 50, valid), 0);
-  EXPECT_FALSE(valid);
-  int32_t x = 7, y = 8;
-  EXPECT_FALSE(c.CalcPixelCoords(50, 10, x, y));
-  EXPECT_EQ(x, 7);
-  EXPECT_EQ(y, 8);
+  ExpectNothingConverts(c);
 }
 
 // A line of fewer than three points takes no part in the nearest-line search.
@@ -135,24 +129,18 @@ TEST(Graticule, CoincidentLinesAreNotValid) {
 TEST(Affine, ThreePointsExact) {
   TCalFixture f;
   TGeoCalibration& c = f.cal;
-  c.SetCalibModel(cmEquiRect);
-  c.AddCalibPoint(50.0, 10.0, 0, 0);
-  c.AddCalibPoint(50.0, 11.0, 100, 0);
-  c.AddCalibPoint(49.0, 10.0, 0, 100);
+  AddAffinePoints(c);
   const auto& p = c.EquRectPLSP();
   const double expected[2][3] = {{50, 0, -0.01}, {10, 0.01, 0}};
   for (int r = 0; r < 2; ++r) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[r][k], expected[r][k], 1e-12) << r << k;
   }
-  int32_t x = 0, y = 0;
-  EXPECT_TRUE(c.CalcPixelCoords(49.5, 10.5, x, y));
-  EXPECT_EQ(x, 50);
-  EXPECT_EQ(y, 50);
+  EXPECT_EQ(PixelOf(c, 49.5, 10.5), (TPoint{50, 50}));
   bool valid = false;
   EXPECT_NEAR(c.CalcLongitude(50, 50, valid), 10.5, 1e-12);
   EXPECT_TRUE(valid);
   // Not the UTM model: no UTM pixel.
-  x = y = 5;
+  int32_t x = 5, y = 5;
   EXPECT_FALSE(c.CalcPixelCoordsUTM(5e6, 5e5, x, y));
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
@@ -184,10 +172,7 @@ TEST(Biquadratic, SixExactPointsReproduced) {
     bool valid = false;
     EXPECT_NEAR(c.CalcLatitude(p[0], p[1], valid), BiquadLat(p[0], p[1]), 1e-9);
     EXPECT_NEAR(c.CalcLongitude(p[0], p[1], valid), BiquadLon(p[0], p[1]), 1e-9);
-    int32_t x = -1, y = -1;
-    EXPECT_TRUE(c.CalcPixelCoords(BiquadLat(p[0], p[1]), BiquadLon(p[0], p[1]), x, y));
-    EXPECT_EQ(x, p[0]);
-    EXPECT_EQ(y, p[1]);
+    EXPECT_EQ(PixelOf(c, BiquadLat(p[0], p[1]), BiquadLon(p[0], p[1])), (TPoint{p[0], p[1]}));
   }
 }
 
@@ -240,10 +225,7 @@ TEST(Miller, FitReproducesTheLaw) {
   EXPECT_NEAR(m[0][1], 300, 1e-9);
   EXPECT_NEAR(m[1][0], 150, 1e-9);
   EXPECT_NEAR(m[1][1], 400, 1e-9);
-  int32_t x = 0, y = 0;
-  EXPECT_TRUE(c.CalcPixelCoords(0, 0, x, y));
-  EXPECT_EQ(x, 400);
-  EXPECT_EQ(y, 300);
+  EXPECT_EQ(PixelOf(c, 0, 0), (TPoint{400, 300}));
   bool valid = false;
   EXPECT_NEAR(c.CalcLatitude(0, 300, valid), 0, 1e-12);
   EXPECT_TRUE(valid);
@@ -285,10 +267,9 @@ TEST(Conic, ApexSearchFindsTheProjection) {
   for (const auto& p : {std::pair{100, 100}, {800, 650}}) {
     EXPECT_NEAR(c.CalcLatitude(p.first, p.second, valid), t.Lat(p.first, p.second), 1e-3);
     EXPECT_NEAR(c.CalcLongitude(p.first, p.second, valid), t.Lon(p.first, p.second), 1e-3);
-    int32_t x = 0, y = 0;
-    EXPECT_TRUE(c.CalcPixelCoords(t.Lat(p.first, p.second), t.Lon(p.first, p.second), x, y));
-    EXPECT_NEAR(x, p.first, 1);
-    EXPECT_NEAR(y, p.second, 1);
+    const TPoint q = PixelOf(c, t.Lat(p.first, p.second), t.Lon(p.first, p.second));
+    EXPECT_NEAR(q.X, p.first, 1);
+    EXPECT_NEAR(q.Y, p.second, 1);
   }
   // Straight below the apex the angle is 0: the longitude is d.
   const int32_t x0 = static_cast<int32_t>(k[0]);
@@ -417,12 +398,7 @@ TEST(Conic, PointsInOneRowLeaveTheLongitudeUndetermined) {
 TEST(UTMModel, AffineToGridAndBack) {
   TCalFixture f;
   TGeoCalibration& c = f.cal;
-  c.SetCalibModel(cmUTM);
-  c.SetUTMZone(33);
-  // 1 pixel = 10 m; pixel (0, 0) at easting 390000, northing 5820000.
-  c.AddCalibPoint(5820000.0, 390000.0, 33, hemiNorth, 0, 0);
-  c.AddCalibPoint(5820000.0, 400000.0, 33, hemiNorth, 1000, 0);
-  c.AddCalibPoint(5812000.0, 390000.0, 33, hemiNorth, 0, 800);
+  AddUTMGridPoints(c);
   int32_t x = 0, y = 0;
   EXPECT_TRUE(c.CalcPixelCoordsUTM(5816000, 395000, x, y));
   EXPECT_EQ(x, 500);
@@ -439,21 +415,16 @@ TEST(UTMModel, AffineToGridAndBack) {
   EXPECT_EQ(zone, 33);
   EXPECT_NEAR(e, 395000, 1e-3);
   EXPECT_NEAR(n, 5816000, 1e-3);
-  EXPECT_TRUE(c.CalcPixelCoords(lat, lon, x, y));
-  EXPECT_EQ(x, 500);
-  EXPECT_EQ(y, 400);
+  EXPECT_EQ(PixelOf(c, lat, lon), (TPoint{500, 400}));
 }
 
+// Also when the record holds points and the old fit is still in place.
 TEST(Undefined, NothingConverts) {
   TCalFixture f;
-  const TGeoCalibration& c = f.cal;
-  bool valid = true;
-  EXPECT_EQ(c.CalcLatitude(10, 10, valid), 0);
-  EXPECT_FALSE(valid);
-  int32_t x = 3, y = 4;
-  EXPECT_FALSE(c.CalcPixelCoords(50, 10, x, y));
-  EXPECT_EQ(x, 3);
-  EXPECT_EQ(y, 4);
+  ExpectNothingConverts(f.cal);
+  AddAffinePoints(f.cal);
+  f.cal.SetCalibModel(cmUndefined);
+  ExpectNothingConverts(f.cal);
 }
 
 }  // namespace

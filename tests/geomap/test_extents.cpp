@@ -82,10 +82,7 @@ TEST(Quality, RmsOfPixelResiduals) {
   c.CalibQuality(qx, qy);
   EXPECT_EQ(qx, 0);
   EXPECT_EQ(qy, 0);
-  c.SetCalibModel(cmEquiRect);
-  c.AddCalibPoint(50.0, 10.0, 0, 0);
-  c.AddCalibPoint(50.0, 11.0, 100, 0);
-  c.AddCalibPoint(49.0, 10.0, 0, 100);
+  testing::AddAffinePoints(c);
   c.CalibQuality(qx, qy);
   EXPECT_EQ(qx, 0);
   EXPECT_EQ(qy, 0);
@@ -98,11 +95,7 @@ TEST(Quality, RmsOfPixelResiduals) {
 TEST(Quality, UTMPointsAreMeasuredOnTheGrid) {
   TCalFixture f;
   TGeoCalibration& c = f.cal;
-  c.SetCalibModel(cmUTM);
-  c.SetUTMZone(33);
-  c.AddCalibPoint(5820000.0, 390000.0, 33, hemiNorth, 0, 0);
-  c.AddCalibPoint(5820000.0, 400000.0, 33, hemiNorth, 1000, 0);
-  c.AddCalibPoint(5812000.0, 390000.0, 33, hemiNorth, 0, 800);
+  testing::AddUTMGridPoints(c);
   double qx = -1, qy = -1;
   c.CalibQuality(qx, qy);
   EXPECT_EQ(qx, 0);

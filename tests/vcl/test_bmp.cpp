@@ -1,6 +1,7 @@
 // The BMP codec: every header, bit count and compression variant against
 // ImageMagick's decoding of the same file, hand-made RLE files with delta
 // codes, round trips of every pixel format, damaged files and progress.
+#include <chrono>
 #include <cstring>
 
 #include "tests/vcl/vcl_test_util.h"
@@ -23,10 +24,7 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 void LoadBytes(TBitmap& b, const std::vector<uint8_t>& bytes) {
-  TMemoryStream s;
-  s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  s.SetPosition(0);
-  b.LoadFromStream(&s);
+  test::LoadGraphicBytes(b, bytes.data(), bytes.size());
 }
 
 std::vector<uint8_t> SaveBytes(TBitmap& b) {
@@ -158,6 +156,33 @@ TEST_F(BmpTest, EveryPixelFormatRoundTrips) {
   }
 }
 
+// Empty bitmaps: every format writes a file that reads back as empty (the
+// palettized ones once wrote a colour count of 0, "all colours", without
+// them), and a zero-width file of 2^31 - 1 rows is empty at once.
+TEST_F(BmpTest, EmptyImagesRoundTripAndReadAtOnce) {
+  for (TPixelFormat f : {pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+    TBitmap b;
+    b.SetPixelFormat(f);
+    TBitmap r;
+    r.SetSize(3, 3);
+    LoadBytes(r, SaveBytes(b));
+    EXPECT_TRUE(r.Empty()) << int(f);
+    EXPECT_EQ(r.PixelFormat(), f == pfDevice ? pf32bit : f);
+  }
+  TBitmap one;
+  one.SetPixelFormat(pf24bit);
+  one.SetSize(1, 1);
+  std::vector<uint8_t> tall = SaveBytes(one);
+  Put32(tall, 18, 0);
+  Put32(tall, 22, 0x7FFFFFFF);
+  TBitmap b;
+  const auto t0 = std::chrono::steady_clock::now();
+  LoadBytes(b, tall);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(b.Width(), 0);
+  EXPECT_EQ(b.Height(), 0);
+}
+
 TEST_F(BmpTest, TooManyColoursUseTheNearestColourOfAFixedPalette) {
   TBitmap b;
   b.SetPixelFormat(pf4bit);
@@ -186,6 +211,7 @@ TEST_F(BmpTest, DamagedDataRaisesAndLeavesTheBitmapUnchanged) {
       {"rle with 24 bits", [](auto& b) { Put32(b, 30, 1); }},
       {"negative width", [](auto& b) { Put32(b, 18, uint32_t(-3)); }},
       {"huge size", [](auto& b) { Put32(b, 18, 100000), Put32(b, 22, 100000); }},
+      {"top-down height -2^31", [](auto& b) { Put32(b, 18, 0), Put32(b, 22, 0x80000000u); }},
       {"truncated pixels", [](auto& b) { b.pop_back(); }},
       {"offset beyond end", [](auto& b) { Put32(b, 10, 5000); }},
       {"offset inside header", [](auto& b) { Put32(b, 10, 20); }},

@@ -252,7 +252,9 @@ TEST_F(CanvasTest, TextIsMeasuredDrawnAndTurned) {
   c->Font()->SetQuality(fqNonAntialiased);
   c->Font()->SetColor(clRed);
   c->TextOut(100, 100, u"Hamburg");
+  c->Font()->SetSize(30);  // the pen position follows the font the text was written in
   EXPECT_EQ(c->PenPos(), (TPoint{100 + w, 100}));
+  c->Font()->SetSize(12);
   int32_t minY = 999, maxY = -1, minX = 999;
   for (int32_t y = 0; y < 200; ++y)
     for (int32_t x = 0; x < 200; ++x) {
@@ -299,7 +301,8 @@ TEST(FreeCanvas, AcceptsEveryCallAndDrawsNothing) {
   c.LineTo(5, 5);
   c.Rectangle(0, 0, 5, 5);
   c.Ellipse(0, 0, 5, 5);
-  c.TextOut(0, 0, u"x");
+  c.TextOut(3, 4, u"x");
+  EXPECT_EQ(c.PenPos(), (TPoint{3 + c.TextWidth(u"x"), 4}));
   EXPECT_EQ(c.Pixels(0, 0), 0xFFFFFFFFu);
 }
 

@@ -96,6 +96,27 @@ TEST_F(JpegTest, ProgressIsReportedPerScanline) {
   EXPECT_TRUE(std::is_sorted(pct.begin(), pct.end()));
 }
 
+// A handler's exception ends an encoding that has grown its output buffer
+// several times: it propagates, nothing is written and (under the address
+// sanitizer) nothing leaks.
+TEST_F(JpegTest, ExceptionFromAProgressHandlerEndsAnEncodingCleanly) {
+  TBitmap pic;
+  pic.SetSize(600, 400);
+  test::FillNoise(pic, 5);  // noise: a large file, so the buffer grows
+  TJPEGImage j;
+  j.Assign(&pic);
+  j.SetCompressionQuality(100);
+  TMemoryStream s;
+  j.SaveToStream(&s);
+  EXPECT_GT(s.Size(), int64_t{1} << 18);
+  j.SetOnProgress([](TObject*, TProgressStage st, uint8_t p, bool, const TRect&, const String&) {
+    if (st == psRunning && p >= 90) throw std::runtime_error("stop");
+  });
+  s.Clear();
+  EXPECT_THROW(j.SaveToStream(&s), std::runtime_error);
+  EXPECT_EQ(s.Size(), 0);
+}
+
 TEST_F(JpegTest, DamagedDataRaisesAndKeepsThePicture) {
   std::ifstream f(kData + "/grad.jpg", std::ios::binary);
   const std::string good(std::istreambuf_iterator<char>(f), {});
@@ -116,10 +137,10 @@ TEST_F(JpegTest, DamagedDataRaisesAndKeepsThePicture) {
     TBitmap pic;
     Gradient(pic, 8, 8);
     j.Assign(&pic);
-    TMemoryStream s;
-    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    s.SetPosition(0);
-    EXPECT_THROW(j.LoadFromStream(&s), EInvalidGraphic) << name;
+    EXPECT_THROW(
+        test::LoadGraphicBytes(j, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        EInvalidGraphic)
+        << name;
     EXPECT_EQ(j.Width(), 8) << name;
   }
 }

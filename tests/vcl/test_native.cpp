@@ -73,6 +73,33 @@ TEST(Native, QtMouseEventsReachTheHandlers) {
                                              "up 1 200,5"}));
 }
 
+// Qt cannot carry an exception through its event loop: one raised by a
+// handler during a Qt event reaches Application's OnException, and the next
+// events are delivered as usual.
+TEST(Native, ExceptionsFromHandlersGoToTheApplication) {
+  Probe c(nullptr);
+  c.SetBounds(0, 0, 40, 30);
+  QWidget* w = NativeWidget(&c);
+  c.SetOnMouseDown([](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+    throw EConvertError(u"bad position");
+  });
+  c.SetOnMouseWheel(
+      [](TObject*, TShiftState, int32_t, TPoint, bool&) { throw std::runtime_error("wheel"); });
+  std::vector<std::string> caught;
+  Application->SetOnException([&](TObject* sender, const std::exception& e) {
+    EXPECT_EQ(sender, Application);
+    caught.push_back(e.what());
+  });
+  Send(w, QEvent::MouseButtonPress, {3, 4}, Qt::LeftButton, Qt::LeftButton);
+  QWheelEvent e(QPointF(7, 9), w->mapToGlobal(QPointF(7, 9)), QPoint(), QPoint(0, 120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+  Send(w, QEvent::MouseButtonRelease, {3, 4}, Qt::LeftButton, Qt::NoButton);
+  Application->SetOnException(nullptr);
+  EXPECT_EQ(caught, (std::vector<std::string>{"bad position", "wheel"}));
+  EXPECT_EQ(c.Log, (std::vector<std::string>{"down 0 8 3,4", "up 0 3,4", "click"}));
+}
+
 TEST(Native, WheelEventsGiveDeltaAndPosition) {
   TCustomControl c(nullptr);
   c.SetBounds(0, 0, 50, 50);

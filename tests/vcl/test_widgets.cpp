@@ -123,3 +123,23 @@ TEST(Resources, BitmapsAndCursorsAreFoundByName) {
 
 }  // namespace
 }  // namespace zyl
+
+namespace zyl {
+namespace {
+
+// Headless rendering runs on a plain QGuiApplication (made by the first text
+// call); the screen's override cursor must not need a widget application.
+TEST(Screen, OverrideCursorWorksWithoutAWidgetApplication) {
+  test::UseHeadlessQt();
+  TBitmap b;
+  b.SetSize(20, 20);
+  b.Canvas()->TextOut(0, 0, u"x");
+  Screen->SetCursors(1002, b, TPoint{1, 1});
+  for (TCursor c : {crHourGlass, crHandPoint, TCursor{1002}, crDefault}) {
+    Screen->SetCursor(c);
+    EXPECT_EQ(Screen->Cursor(), c);
+  }
+}
+
+}  // namespace
+}  // namespace zyl

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/vcl/zyl_vcl.h"
+#include "tests/vcl/image_input.h"
 
 namespace zyl::test {
 

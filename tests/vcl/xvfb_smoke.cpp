@@ -1,7 +1,8 @@
 // Smoke test under a real X server (Xvfb, started by xvfb-run): a control in
 // a shown top-level window receives mouse input that the X server itself
-// generates (XTest), and the screen shows what the control painted. Skips
-// when libXtst is not installed.
+// generates (XTest), and the screen shows what the control painted. The
+// install script provides libXtst; without it the test fails rather than
+// passing unseen.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ void Pump(int ms) {
 TEST(Xvfb, RealMouseInputReachesAShownControl) {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
   void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (x11 == nullptr || xtst == nullptr) GTEST_SKIP() << "libX11 or libXtst not available";
+  ASSERT_TRUE(x11 != nullptr && xtst != nullptr) << "libX11 or libXtst not available";
   auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
   auto flush = reinterpret_cast<DisplayFn>(dlsym(x11, "XFlush"));
   auto close = reinterpret_cast<DisplayFn>(dlsym(x11, "XCloseDisplay"));

@@ -54,17 +54,21 @@ bool ReadOptions(const ParsedArgs& parsed, TCalibOptions& o, std::string& error)
 // Reads the set into a calibration engine. The engine's reader answers
 // false for sets of the point-based models although it read them, so the
 // set is first looked up with ParseCalibData, which tells a missing set
-// from a read one. Malformed sets raise EZYLGeoMapError.
-bool LoadSet(const String& file, const TCalibOptions& o, TGeoCalibration& cal, TCalibData& record,
-             TCalibModel& model, std::string& error) {
+// from a read one. A missing file or set is reported here; malformed sets
+// raise EZYLGeoMapError.
+bool LoadSet(const String& file, const TCalibOptions& o, TGeoCalibration& cal, Io& io) {
+  std::string error;
+  TCalibData record;
+  TCalibModel model = cmUndefined;
   if (!FileExists(file)) {
     error = "cannot open " + Quote(StringToUtf8(file));
-    return false;
-  }
-  if (!ParseCalibData(file, o.id, record, model)) {
+  } else if (!ParseCalibData(file, o.id, record, model)) {
     error = "no calibration set" +
             (o.id.empty() ? std::string() : " with id " + Quote(StringToUtf8(o.id))) + " in " +
             Quote(StringToUtf8(file));
+  }
+  if (!error.empty()) {
+    io.err << "zylgeo calib: " << error << "\n";
     return false;
   }
   cal.SetName(u"calib");
@@ -80,13 +84,7 @@ std::string Coord(double lat, double lon, int decimals) {
 
 int RunInfo(const String& file, const TCalibOptions& o, Io& io) {
   TGeoCalibration cal;
-  TCalibData record;
-  TCalibModel model = cmUndefined;
-  std::string error;
-  if (!LoadSet(file, o, cal, record, model, error)) {
-    io.err << "zylgeo calib: " << error << "\n";
-    return kExitFailure;
-  }
+  if (!LoadSet(file, o, cal, io)) return kExitFailure;
   const TCalibData& d = cal.CalibData();
   int32_t linePoints = 0;
   for (int32_t k = 1; k <= d.NumCalLines; ++k) linePoints += d.CalLines[k].NumPoints;
@@ -118,13 +116,7 @@ int RunInfo(const String& file, const TCalibOptions& o, Io& io) {
 int RunConvert(bool toGeo, const String& file, std::span<const std::string_view> points,
                const TCalibOptions& o, Io& io) {
   TGeoCalibration cal;
-  TCalibData record;
-  TCalibModel model = cmUndefined;
-  std::string error;
-  if (!LoadSet(file, o, cal, record, model, error)) {
-    io.err << "zylgeo calib: " << error << "\n";
-    return kExitFailure;
-  }
+  if (!LoadSet(file, o, cal, io)) return kExitFailure;
   const PointConverter convert = [&](std::span<const std::string_view> f, std::string& line,
                                      std::string& message) {
     if (toGeo) {
@@ -161,13 +153,7 @@ int RunConvert(bool toGeo, const String& file, std::span<const std::string_view>
 
 int RunValidate(const String& file, const TCalibOptions& o, Io& io) {
   TGeoCalibration cal;
-  TCalibData record;
-  TCalibModel model = cmUndefined;
-  std::string error;
-  if (!LoadSet(file, o, cal, record, model, error)) {
-    io.err << "zylgeo calib: " << error << "\n";
-    return kExitFailure;
-  }
+  if (!LoadSet(file, o, cal, io)) return kExitFailure;
   io.out << "ok: " << StringToUtf8(CalibModelNames[cal.CalibModel()]) << ", "
          << cal.CalibData().NumCalLines << " lines, " << cal.CalibData().NumCalQuads << " points\n";
   return kExitOk;

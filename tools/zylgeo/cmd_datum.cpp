@@ -110,8 +110,8 @@ int RunDatums(Args args, Io& io) {
     }
   }
   // Numbers right-aligned, texts left.
-  constexpr std::array<bool, kColumns> kRightAligned = {true,  false, false, false, true, true,
-                                                        true,  true,  true,  true,  true};
+  constexpr std::array<bool, kColumns> kRightAligned = {true, false, false, false, true, true,
+                                                        true, true,  true,  true,  true};
   WriteTable(rows, kRightAligned, io.out);
   return all_found ? kExitOk : kExitUsage;
 }

@@ -1,6 +1,8 @@
 // The db subcommand: create, inspect, search, edit and compact a geographic
 // database from the command line. The file-level check and the GeoJSON
 // exchange live in cmd_db_check.cpp and cmd_db_geojson.cpp.
+#include "tools/zylgeo/cmd_db.h"
+
 #include <array>
 #include <charconv>
 #include <ostream>
@@ -13,7 +15,6 @@
 #include "support/zyl_filesys.h"
 #include "tools/zylgeo/cli_format.h"
 #include "tools/zylgeo/cli_points.h"
-#include "tools/zylgeo/cmd_db.h"
 #include "tools/zylgeo/geo_common.h"
 
 namespace zyl::cli {
@@ -63,11 +64,10 @@ namespace {
 
 using namespace db;
 
-const OptionSpec kDbOptions[] = {{"description", 'd', true}, {"altitude", 'a', true},
-                                 {"class", 'c', true},       {"tag", 't', true},
-                                 {"state", 's', true},       {"date", 0, true},
-                                 {"id", 0, true},            {"name", 'n', true},
-                                 {"kind", 'k', true},        {"box", 'b', true}};
+const OptionSpec kDbOptions[] = {
+    {"description", 'd', true}, {"altitude", 'a', true}, {"class", 'c', true}, {"tag", 't', true},
+    {"state", 's', true},       {"date", 0, true},       {"id", 0, true},      {"name", 'n', true},
+    {"kind", 'k', true},        {"box", 'b', true}};
 
 // Opens the database named by the first positional argument; it must exist.
 bool OpenExisting(std::string_view sub, const ParsedArgs& parsed, TGeoDB& Db, Io& io) {
@@ -188,9 +188,9 @@ int RunAddTown(const ParsedArgs& parsed, Io& io) {
   }
   TGeoDB db(nullptr);
   if (!OpenExisting("add-town", parsed, db, io)) return kExitUsage;
-  const int32_t e = db.AddTown(Utf8ToString(parsed.positional[1]), date, state,
-                               TSCoords{float(lat), float(lon)}, float(altitude),
-                               static_cast<uint8_t>(cls), tag);
+  const int32_t e =
+      db.AddTown(Utf8ToString(parsed.positional[1]), date, state, TSCoords{float(lat), float(lon)},
+                 float(altitude), static_cast<uint8_t>(cls), tag);
   io.out << "entry " << e << " id " << db.Data(e).ItemId << '\n';
   return kExitOk;
 }
@@ -205,7 +205,8 @@ int RunDelete(const ParsedArgs& parsed, Io& io) {
     int32_t id = 0;
     const int32_t e = ParseInteger(parsed.positional[i], id) ? db.SearchForItemID(id) : 0;
     if (e == 0) {
-      rc = Fail("delete", "no entry with identifier " + Quote(parsed.positional[i]), io, kExitUsage);
+      rc =
+          Fail("delete", "no entry with identifier " + Quote(parsed.positional[i]), io, kExitUsage);
       continue;
     }
     db.DeleteData(e);

@@ -58,8 +58,8 @@ class JsonParser {
 
  private:
   void Blank() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' ||
-                                s_[pos_] == '\r')) {
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) {
       ++pos_;
     }
   }
@@ -105,12 +105,26 @@ class JsonParser {
       if (pos_ >= s_.size()) return false;
       const char e = s_[pos_++];
       switch (e) {
-        case '"': case '\\': case '/': Out += e; break;
-        case 'b': Out += '\b'; break;
-        case 'f': Out += '\f'; break;
-        case 'n': Out += '\n'; break;
-        case 'r': Out += '\r'; break;
-        case 't': Out += '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          Out += e;
+          break;
+        case 'b':
+          Out += '\b';
+          break;
+        case 'f':
+          Out += '\f';
+          break;
+        case 'n':
+          Out += '\n';
+          break;
+        case 'r':
+          Out += '\r';
+          break;
+        case 't':
+          Out += '\t';
+          break;
         case 'u': {
           uint32_t cp = 0;
           if (!Hex4(cp)) return false;
@@ -124,7 +138,8 @@ class JsonParser {
           PutUtf8(Out, cp);
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;
@@ -174,7 +189,9 @@ class JsonParser {
     if (Literal("false")) return Out.type = Json::kBool, true;
     if (Literal("null")) return Out.type = Json::kNull, true;
     size_t end = pos_;
-    while (end < s_.size() && std::string_view("+-.eE0123456789").find(s_[end]) != std::string_view::npos) ++end;
+    while (end < s_.size() &&
+           std::string_view("+-.eE0123456789").find(s_[end]) != std::string_view::npos)
+      ++end;
     if (end == pos_) return false;
     const auto r = std::from_chars(s_.data() + pos_, s_.data() + end, Out.number);
     if (r.ptr != s_.data() + end || !std::isfinite(Out.number)) return false;
@@ -193,11 +210,21 @@ std::string JsonString(const std::string& S) {
   std::string out = "\"";
   for (const char c : S) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -234,7 +261,8 @@ std::string Geometry(TGeoDB& Db, int32_t Entry) {
   if (!IsPolygonKind(d.ItemKind) || !Db.RetrievePolygon(Entry, poly) || poly.empty()) return "null";
   if (poly.size() == 1) return PointGeometry(poly[0]);
   const bool ring = d.Closed && poly.size() >= 3;
-  std::string s = ring ? "{\"type\":\"Polygon\",\"coordinates\":[[" : "{\"type\":\"LineString\",\"coordinates\":[";
+  std::string s = ring ? "{\"type\":\"Polygon\",\"coordinates\":[["
+                       : "{\"type\":\"LineString\",\"coordinates\":[";
   for (size_t i = 0; i < poly.size(); ++i) {
     if (i > 0) s += ',';
     s += Position(poly[i]);
@@ -267,7 +295,9 @@ int RunExportGeojson(const ParsedArgs& parsed, Io& io) {
   std::ofstream file;
   if (parsed.positional.size() > 1) {
     file.open(ToPath(Utf8ToString(parsed.positional[1])), std::ios::binary | std::ios::trunc);
-    if (!file) return Fail("export-geojson", "cannot create " + Quote(parsed.positional[1]), io, kExitFailure);
+    if (!file)
+      return Fail("export-geojson", "cannot create " + Quote(parsed.positional[1]), io,
+                  kExitFailure);
   }
   std::ostream& out = parsed.positional.size() > 1 ? file : io.out;
   out << "{\"type\":\"FeatureCollection\",\"features\":[";
@@ -279,10 +309,10 @@ int RunExportGeojson(const ParsedArgs& parsed, Io& io) {
       out << ",\"bbox\":[" << FloatText(d.LongLow) << ',' << FloatText(d.LatLow) << ','
           << FloatText(d.LongHigh) << ',' << FloatText(d.LatHigh) << ']';
     }
-    out << ",\"geometry\":" << Geometry(db, e) << ",\"properties\":{\"name\":"
-        << JsonString(StringToUtf8(d.Name.ToString())) << ",\"kind\":\"" << KindName(d.ItemKind)
-        << "\",\"class\":" << int(d.ClassFlag) << ",\"tag\":" << d.Tag
-        << ",\"state\":" << d.StateFlag << ",\"date\":" << Number(d.Date)
+    out << ",\"geometry\":" << Geometry(db, e)
+        << ",\"properties\":{\"name\":" << JsonString(StringToUtf8(d.Name.ToString()))
+        << ",\"kind\":\"" << KindName(d.ItemKind) << "\",\"class\":" << int(d.ClassFlag)
+        << ",\"tag\":" << d.Tag << ",\"state\":" << d.StateFlag << ",\"date\":" << Number(d.Date)
         << ",\"altitude\":" << Number(d.Altitude);
     if (d.ItemKind == gitBLOB) out << ",\"size\":" << d.Size;
     out << "}}";
@@ -347,24 +377,39 @@ bool ImportFeature(TGeoDB& Db, const Json& F, std::string& Why) {
   if (const Json* k = props ? props->Find("kind") : nullptr; k && k->type == Json::kString) {
     if (!ParseKind(k->text, kind)) return Why = "unknown kind " + Quote(k->text), false;
   }
-  if (kind == gitBLOB || kind == gitUndefined) return Why = "kind " + KindName(kind) + " carries no geometry", false;
+  if (kind == gitBLOB || kind == gitUndefined)
+    return Why = "kind " + KindName(kind) + " carries no geometry", false;
   const Json* n = props ? props->Find("name") : nullptr;
   const TgdbName name = Utf8ToString(n && n->type == Json::kString ? n->text : "");
   const double date = NumberOr(props, "date", 0), alt = NumberOr(props, "altitude", 0);
   const auto cls = static_cast<uint8_t>(std::clamp(NumberOr(props, "class", 0), 0.0, 255.0));
-  const auto tag = static_cast<int32_t>(std::clamp(NumberOr(props, "tag", 0), -2147483648.0, 2147483647.0));
-  const auto state = static_cast<int32_t>(std::clamp(NumberOr(props, "state", 0), -2147483648.0, 2147483647.0));
+  const auto tag =
+      static_cast<int32_t>(std::clamp(NumberOr(props, "tag", 0), -2147483648.0, 2147483647.0));
+  const auto state =
+      static_cast<int32_t>(std::clamp(NumberOr(props, "state", 0), -2147483648.0, 2147483647.0));
   switch (kind) {
     case gitTown:
       if (poly.size() != 1) return Why = "a town needs a Point", false;
       Db.AddTown(name, date, state, poly[0], float(alt), cls, tag);
       break;
-    case gitBorder: Db.AddBorder(name, poly, closed, date, state, 0, 0, 0, 0, float(alt), cls, tag); break;
-    case gitCity: Db.AddCity(name, poly, closed, date, state, 0, 0, 0, 0, float(alt), cls, tag); break;
-    case gitLake: Db.AddLake(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag); break;
-    case gitRiver: Db.AddRiver(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag); break;
-    case gitRoad: Db.AddRoad(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag); break;
-    default: Db.AddRoute(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag); break;
+    case gitBorder:
+      Db.AddBorder(name, poly, closed, date, state, 0, 0, 0, 0, float(alt), cls, tag);
+      break;
+    case gitCity:
+      Db.AddCity(name, poly, closed, date, state, 0, 0, 0, 0, float(alt), cls, tag);
+      break;
+    case gitLake:
+      Db.AddLake(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
+      break;
+    case gitRiver:
+      Db.AddRiver(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
+      break;
+    case gitRoad:
+      Db.AddRoad(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
+      break;
+    default:
+      Db.AddRoute(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
+      break;
   }
   return true;
 }
@@ -375,7 +420,8 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
   std::string text;
   if (parsed.positional.size() > 1) {
     std::ifstream in(ToPath(Utf8ToString(parsed.positional[1])), std::ios::binary);
-    if (!in) return Fail("import-geojson", "cannot read " + Quote(parsed.positional[1]), io, kExitFailure);
+    if (!in)
+      return Fail("import-geojson", "cannot read " + Quote(parsed.positional[1]), io, kExitFailure);
     text.assign(std::istreambuf_iterator<char>(in), {});
   } else {
     text.assign(std::istreambuf_iterator<char>(io.in), {});
@@ -387,7 +433,8 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
   const Json* type = root.Find("type");
   if (type && type->type == Json::kString && type->text == "FeatureCollection") {
     const Json* list = root.Find("features");
-    if (!list || list->type != Json::kArray) return Fail("import-geojson", "no features array", io, kExitUsage);
+    if (!list || list->type != Json::kArray)
+      return Fail("import-geojson", "no features array", io, kExitUsage);
     for (const Json& f : list->items) features.push_back(&f);
   } else if (type && type->type == Json::kString && type->text == "Feature") {
     features.push_back(&root);
