@@ -1,6 +1,5 @@
 // TGeoDB: the file set, opening and closing, recovery of interrupted work,
 // the system data and the progress event.
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -170,7 +169,7 @@ void TGeoDB::SetDBName(const String& Value) {
         for (std::size_t i = 0; i < Count; ++i) {
           const TgdbData& d = Records[i];
           for (int k = 0; k < 5; ++k) keys[k][first + i] = TIndexCheck::KeyBits(d, k);
-          highestId = std::max(highestId, d.ItemId);
+          if (d.ItemId > highestId) highestId = d.ItemId;  // packed: no std::max by reference
           if (d.ItemId == last.ItemId && first + i + 1 < n && !lastRepeated &&
               std::memcmp(&d, &last, sizeof(TgdbData)) == 0) {
             lastRepeated = true;
@@ -208,7 +207,7 @@ void TGeoDB::SetDBName(const String& Value) {
     FNumSumItems = static_cast<int32_t>(FSumData.size());
     // Identifiers stay unique even when the system data lags behind the
     // entry file (a foreign or restored data file).
-    FSystemData.HighestID = std::max(FSystemData.HighestID, highestId);
+    if (highestId > FSystemData.HighestID) FSystemData.HighestID = highestId;
     if (!LoadIndexes(keys)) {
       BuildIndexes();
       if (!FLazyWrite) SaveAllIndexes();

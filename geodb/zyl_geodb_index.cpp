@@ -2,7 +2,6 @@
 // search, maintenance on entry changes, rebuilding and validation.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <utility>
 

@@ -104,8 +104,8 @@ TIndexCheck::TIndexCheck(const std::vector<TgdbData>& Entries, int K, std::size_
 TIndexCheck::TIndexCheck(std::vector<uint32_t> EntryKeys, std::size_t NumRecords)
     : FKeys(std::move(EntryKeys)), FSeen((FKeys.size() + 63) / 64) {
   if (NumRecords != FKeys.size()) {
-    FProblem = std::to_string(NumRecords) + " records for " + std::to_string(FKeys.size()) +
-               " entries";
+    FProblem =
+        std::to_string(NumRecords) + " records for " + std::to_string(FKeys.size()) + " entries";
   }
 }
 

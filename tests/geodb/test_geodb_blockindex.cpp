@@ -40,6 +40,26 @@ TEST(BlockedIndex, BehavesLikeAFlatArray) {
   for (std::size_t i = 0; i < flat.size(); ++i) ASSERT_EQ(all[i].index, flat[i].index);
   blocked.Assign(flat);
   for (std::size_t i = 0; i < flat.size(); i += 3) ASSERT_EQ(blocked[i].index, flat[i].index);
+  // Appended in uneven pieces (as opening reads a file), after changes that
+  // left blocks of every size.
+  blocked.Insert(5, TIxLLRec{-1, -1});
+  flat.insert(flat.begin() + 5, TIxLLRec{-1, -1});
+  blocked.Erase(flat.size() - 1);
+  flat.pop_back();
+  int32_t next = 100000;
+  for (std::size_t piece : {std::size_t{1}, std::size_t{700}, std::size_t{3000}, std::size_t{2}}) {
+    std::vector<TIxLLRec> more;
+    for (std::size_t i = 0; i < piece; ++i) more.push_back(TIxLLRec{0, next++});
+    blocked.Append(more.data(), more.size());
+    flat.insert(flat.end(), more.begin(), more.end());
+    ASSERT_EQ(blocked.size(), flat.size());
+  }
+  for (std::size_t i = 0; i < flat.size(); ++i) ASSERT_EQ(blocked[i].index, flat[i].index) << i;
+  blocked.Insert(flat.size() - 3, TIxLLRec{0, -2});
+  flat.insert(flat.end() - 3, TIxLLRec{0, -2});
+  ASSERT_EQ(blocked.ToVector().size(), flat.size());
+  for (std::size_t i = flat.size() - 10; i < flat.size(); ++i)
+    ASSERT_EQ(blocked[i].index, flat[i].index);
   while (!flat.empty()) {
     flat.pop_back();
     blocked.Erase(blocked.size() - 1);

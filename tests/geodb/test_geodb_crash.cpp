@@ -161,6 +161,10 @@ void RunCrashRounds(GeoDBTest& T, bool Lazy, int Rounds, Figures& F) {
     int pendingSeq = 0;
     bool pending = false;
     while (std::getline(in, line)) {
+      // A kill inside write() can leave the last line torn ("D 12" for
+      // "D 123"). A torn "I" line: the operation never started. A torn
+      // completion line: the operation stays in flight, settled below.
+      if (in.eof()) break;
       std::istringstream ls(line);
       std::string tag;
       ls >> tag;

@@ -2,7 +2,10 @@
 // bytes of the index files, rebuilding, and stale or damaged index files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "geodb/zyl_geodb.h"
 #include "tests/geodb/geodb_test_util.h"
@@ -187,6 +190,89 @@ TEST_F(IndexTest, StaleOrDamagedIndexFilesAreRebuilt) {
       for (int32_t id = 1; id <= 6; ++id) EXPECT_EQ(db.Data(db.SearchForItemID(id)).ItemId, id);
     }
   }
+}
+
+// Opening reads the files in pieces of some hundred kilobytes: a set large
+// enough for several pieces per file must be checked across their borders,
+// and a sound index kept exactly as stored (equal keys in its own order).
+TEST_F(IndexTest, LargeFilesAreCheckedAcrossReadPieces) {
+  constexpr int32_t kTowns = 70000;  // entry file and each index file > 256 KiB
+  std::vector<TgdbData> towns(kTowns);
+  for (int32_t i = 0; i < kTowns; ++i) {
+    towns[i].ItemId = i + 1;
+    towns[i].ItemKind = gitTown;
+    towns[i].LatLow = towns[i].LatHigh = float(i % 500) / 10;  // many equal keys
+    towns[i].LongLow = towns[i].LongHigh = float(i % 7001) / 100;
+  }
+  auto write = [&](const std::string& Leaf, const void* Data, std::size_t Bytes) {
+    const auto* b = static_cast<const uint8_t*>(Data);
+    WriteBytes(Leaf, std::vector<uint8_t>(b, b + Bytes));
+  };
+  write("big.zylgds", towns.data(), towns.size() * sizeof(TgdbData));
+  { TGeoDB(nullptr).SetDBName(Path("big")); }  // builds and writes the indexes
+  ASSERT_TRUE(IndexFilesConsistent(Native("big")));
+  // Equal keys in descending entry order: sound, though a rebuild orders
+  // them ascending.
+  auto lat = Records<TIxLLRec>("big.zylgi1");
+  for (std::size_t i = 0; i < lat.size();) {
+    std::size_t j = i;
+    while (j < lat.size() && lat[j].LLValue == lat[i].LLValue) ++j;
+    std::reverse(lat.begin() + std::ptrdiff_t(i), lat.begin() + std::ptrdiff_t(j));
+    i = j;
+  }
+  write("big.zylgi1", lat.data(), lat.size() * sizeof(TIxLLRec));
+  const std::vector<uint8_t> lats = Bytes("big.zylgi1");
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Path("big"));
+    ASSERT_EQ(db.NumEntries(), kTowns);
+    for (int32_t pos : {1, 32768, 32769, 40001, kTowns}) {
+      EXPECT_EQ(db.IxLatLow(pos).index, lat[std::size_t(pos) - 1].index + 1) << pos;
+    }
+    EXPECT_EQ(db.SearchForItemID(kTowns), kTowns);
+  }
+  EXPECT_EQ(Bytes("big.zylgi1"), lats);  // not rewritten
+
+  // Damage past the first piece of a file (32768 index records, 2184 entry
+  // records per piece).
+  struct Case {
+    const char* what;
+    const char* file;
+    std::size_t record;
+    std::function<void(uint8_t*)> damage;
+  } cases[] = {
+      {"order across a border", "big.zylgi0", 32767,
+       [](uint8_t* r) { std::swap_ranges(r, r + 8, r + 8); }},
+      {"key in a later piece", "big.zylgi1", 50000, [](uint8_t* r) { r[0] ^= 1; }},
+      {"position twice at the end", "big.zylgi3", kTowns - 1,
+       [](uint8_t* r) { std::memcpy(r + 4, r - 4, 4); }},
+      {"position outside", "big.zylgi4", 40000, [](uint8_t* r) { r[7] = 0x7F; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = Bytes(c.file);
+    const std::vector<uint8_t> sound = b;
+    c.damage(b.data() + c.record * 8);
+    WriteBytes(c.file, b);
+    TGeoDB db(nullptr);
+    db.SetDBName(Path("big"));
+    EXPECT_EQ(db.NumEntries(), kTowns);
+    EXPECT_TRUE(IndexFilesConsistent(Native("big")));
+    EXPECT_EQ(db.SearchForItemID(50001), 50001);
+    WriteBytes(c.file, sound);
+  }
+
+  // A deletion cut short leaves the last record twice; the copy it repeats
+  // lies in a later piece of the entry file.
+  std::vector<uint8_t> entries = Bytes("big.zylgds");
+  const auto* moved = entries.data() + std::size_t(kTowns - 9000) * sizeof(TgdbData);
+  entries.insert(entries.end(), moved, moved + sizeof(TgdbData));
+  WriteBytes("big.zylgds", entries);
+  TGeoDB db(nullptr);
+  db.SetDBName(Path("big"));
+  EXPECT_EQ(db.NumEntries(), kTowns);
+  EXPECT_EQ(Size("big.zylgds"), int64_t{kTowns} * int64_t{sizeof(TgdbData)});
+  EXPECT_TRUE(IndexesConsistent(db));
 }
 
 TEST_F(IndexTest, RebuiltIndexWaitsForLazyWrite) {
