@@ -24,9 +24,12 @@
 // file is damaged) is rebuilt from the entries with RecalcIndexes and, when
 // LazyWrite is off, written back. A deletion that was interrupted after the
 // last record had been copied into the gap (the last record then appears
-// twice) is completed. A block that reaches beyond the data file makes the
-// read operations raise EZYLGeoDBError; no read leaves the file or the
-// caller's memory. A failed opening leaves the component closed.
+// twice) is completed. Writing an entry over another (replacing, updating,
+// deleting) is journalled in B.zylgjn, which exists only while the write is
+// under way; after a crash the next opening redoes the write, so a record is
+// never left half old, half new. A block that reaches beyond the data file
+// makes the read operations raise EZYLGeoDBError; no read leaves the file or
+// the caller's memory. A failed opening leaves the component closed.
 #pragma once
 
 #include <cstdint>
@@ -379,6 +382,9 @@ class TGeoDB : public TComponent {
   bool LoadIndexes(std::vector<uint32_t> (&Keys)[5]);
   void GrowExtents(const TgdbData& Rec);
   void WriteEntry(int32_t Entry, const TgdbData& Rec);
+  /// Writes Rec over entry Entry, through the journal, and leaves the entry
+  /// file NewCount records long.
+  void OverwriteEntry(int32_t Entry, const TgdbData& Rec, int32_t NewCount);
   void CheckBlock(const char16_t* Operation, int32_t Entry, int64_t DataSize, int64_t Bytes) const;
 
   /// Where a BLOB's content comes from (the last arguments of AddData).

@@ -27,10 +27,27 @@ inline const char16_t* const kDataExt = u".zylgdd";
 /// Marks a compaction whose new files are complete (see GarbageCollection).
 inline const char16_t* const kCommitExt = u".zylgcm";
 inline const char16_t* const kTempSuffix = u".tmp";
+/// Journal of an entry record being written over another (see
+/// TGeoDB::OverwriteEntry): present only while such a write is under way.
+inline const char16_t* const kJournalExt = u".zylgjn";
 
 /// Completes a compaction whose commit marker exists (renaming its new files
 /// over the old ones), or drops the files of one that did not reach it.
 void FinishCompaction(const String& Base);
+
+/// Writes Rec at entry Entry of the entry file and cuts the file to NewCount
+/// records when it is longer. Doing it twice does no harm.
+void ApplyEntryOverwrite(const String& EntryFile, int32_t Entry, const TgdbData& Rec,
+                         int32_t NewCount);
+
+/// Records an overwrite of entry Entry (see ApplyEntryOverwrite) in the
+/// journal of Base; the journal appears whole or not at all.
+void WriteEntryJournal(const String& Base, int32_t Entry, const TgdbData& Rec, int32_t NewCount);
+
+/// Redoes the overwrite that the journal of Base records, when there is one,
+/// and drops the journal. A damaged journal belongs to a write that never
+/// began: it is dropped and nothing changes.
+void FinishEntryOverwrite(const String& Base);
 
 /// Creates FileName holding Bytes through a temporary file and a rename, so
 /// that a crash never leaves a partly written file under the final name.

@@ -35,6 +35,17 @@ void TGeoDB::WriteEntry(int32_t Entry, const TgdbData& Rec) {
   f.WriteBuffer(&Rec, kRecordSize);
 }
 
+// A record written over another can be torn by a crash: a write that spans a
+// page boundary of the file may stop between the pages, leaving a record that
+// is neither the old one nor the new one. So the write is journalled first
+// and redone by the next opening when the journal is still there.
+void TGeoDB::OverwriteEntry(int32_t Entry, const TgdbData& Rec, int32_t NewCount) {
+  const String base = DBName();
+  WriteEntryJournal(base, Entry, Rec, NewCount);
+  ApplyEntryOverwrite(FNameGDS, Entry, Rec, NewCount);
+  DeleteFile(base + kJournalExt);
+}
+
 void TGeoDB::CheckBlock(const char16_t* Operation, int32_t Entry, int64_t DataSize,
                         int64_t Bytes) const {
   const TgdbData& d = FSumData[static_cast<std::size_t>(Entry) - 1];
@@ -136,7 +147,7 @@ void TGeoDB::ReplaceData(int32_t DBEntry, const TgdbName& Name, const TgdbPolygo
                              LongLow, LongHigh, Altitude, UserTag);
   rec.ItemId = FSumData[static_cast<std::size_t>(DBEntry) - 1].ItemId;
   WriteBlock(u"ReplaceData", rec, Polygon, Blob);
-  WriteEntry(DBEntry, rec);
+  OverwriteEntry(DBEntry, rec, FNumSumItems);
   RemoveIndexEntries(DBEntry);  // finds the old keys in the table
   FSumData[static_cast<std::size_t>(DBEntry) - 1] = rec;
   InsertIntoIndex(DBEntry, rec);
@@ -148,10 +159,8 @@ void TGeoDB::DeleteData(int32_t DbEntry) {
   const int32_t n = FNumSumItems;
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > n) return;
   const TgdbData last = FSumData[static_cast<std::size_t>(n) - 1];
-  // Copy first, cut second: a crash in between leaves the last record twice,
-  // which the next opening recognises and finishes.
-  WriteEntry(DbEntry, last);
-  SetFileSize(FNameGDS, static_cast<int64_t>(n - 1) * kRecordSize);
+  // Copy first, cut second, both redone from the journal after a crash.
+  OverwriteEntry(DbEntry, last, n - 1);
   RemoveIndexEntries(DbEntry);
   // The moved entry's index records follow it to its new number.
   if (DbEntry != n) RenumberIndexEntries(n, DbEntry);
@@ -177,7 +186,7 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
     rec.LongLow = GdbData.LongLow;
     rec.LongHigh = GdbData.LongHigh;
   }
-  WriteEntry(DbEntry, rec);
+  OverwriteEntry(DbEntry, rec, FNumSumItems);
   RemoveIndexEntries(DbEntry);
   FSumData[static_cast<std::size_t>(DbEntry) - 1] = rec;
   InsertIntoIndex(DbEntry, rec);

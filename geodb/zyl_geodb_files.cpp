@@ -49,6 +49,56 @@ void geodb_detail::FinishCompaction(const String& Base) {
   }
 }
 
+namespace {
+// The journal: entry number, record count after the write, the record.
+constexpr std::size_t kJournalSize = 8 + sizeof(TgdbData);
+}  // namespace
+
+void geodb_detail::ApplyEntryOverwrite(const String& EntryFile, int32_t Entry, const TgdbData& Rec,
+                                       int32_t NewCount) {
+  TFileStream f(EntryFile, fmOpenReadWrite);
+  f.Seek(static_cast<int64_t>(Entry - 1) * kRecordSize, soBeginning);
+  f.WriteBuffer(&Rec, kRecordSize);
+  const int64_t size = static_cast<int64_t>(NewCount) * kRecordSize;
+  if (f.Size() > size) f.SetSize(size);
+}
+
+void geodb_detail::WriteEntryJournal(const String& Base, int32_t Entry, const TgdbData& Rec,
+                                     int32_t NewCount) {
+  uint8_t bytes[kJournalSize];
+  std::memcpy(bytes, &Entry, 4);
+  std::memcpy(bytes + 4, &NewCount, 4);
+  std::memcpy(bytes + 8, &Rec, sizeof Rec);
+  CreateFileAtomically(Base + kJournalExt, bytes, sizeof bytes);
+}
+
+void geodb_detail::FinishEntryOverwrite(const String& Base) {
+  const String journal = Base + kJournalExt;
+  if (!FileExists(journal)) return;
+  const String entryFile = Base + kEntryExt;
+  {
+    TFileStream j(journal, fmOpenRead);
+    uint8_t bytes[kJournalSize];
+    int32_t entry = 0;
+    int32_t newCount = -1;
+    TgdbData rec;
+    const bool whole = j.Size() == static_cast<int64_t>(kJournalSize);
+    if (whole) {
+      j.ReadBuffer(bytes, sizeof bytes);
+      std::memcpy(&entry, bytes, 4);
+      std::memcpy(&newCount, bytes + 4, 4);
+      std::memcpy(&rec, bytes + 8, sizeof rec);
+    }
+    // The overwritten entry is within the table or, for the deletion of the
+    // last entry, the one just past its new end.
+    if (whole && newCount >= 0 && entry >= 1 && entry <= newCount + 1 && FileExists(entryFile) &&
+        FileSize(entryFile) >= static_cast<int64_t>(entry - 1) * kRecordSize) {
+      ApplyEntryOverwrite(entryFile, entry, rec, newCount);
+    }
+  }
+  DeleteFile(journal);
+}
+
 // Creates FileName holding Bytes, through a temporary file and a rename, so
 // that a crash never leaves a partly written file under the final name.
 void geodb_detail::CreateFileAtomically(const String& FileName, const void* Bytes, int64_t Count) {
@@ -128,6 +178,7 @@ void TGeoDB::SetDBName(const String& Value) {
   const String base = StripExtension(Value);
   try {
     FinishCompaction(base);
+    FinishEntryOverwrite(base);
     String ixNames[5];
     for (int k : {1, 2, 3, 4, 0}) {
       ixNames[k] = IndexFileName(base, k);

@@ -1,11 +1,13 @@
 // Adding, replacing, updating and deleting entries: record bytes, boxes,
-// names, progress, identifiers, renumbering, and recovery of an interrupted
-// deletion.
+// names, progress, identifiers, renumbering, and recovery of interrupted
+// deletions and overwrites.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "geodb/zyl_geodb.h"
+#include "geodb/zyl_geodb_detail.h"
 #include "platform/rtl/zyl_files.h"
 #include "tests/geodb/geodb_test_util.h"
 
@@ -254,6 +256,45 @@ TEST_F(EntryTest, InterruptedDeletionIsCompletedAtOpening) {
   EXPECT_EQ(db.SearchForItemID(4), 2);
   EXPECT_EQ(db.SearchForItemID(2), 0);
   EXPECT_TRUE(IndexFilesConsistent(Native("i")));
+}
+
+// A crash can tear a record written over another (the write stops at a page
+// boundary of the file): the journal written before it lets the next opening
+// redo the write; a journal that is not whole never had its write begun.
+TEST_F(EntryTest, TornOverwritesAreRedoneFromTheJournal) {
+  TgdbData last;
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Path("j"));
+    for (int i = 0; i < 4; ++i) AddTownAt(db, u"t", float(i), 0);
+    last = db.Data(4);
+  }
+  // Deleting entry 2: journal written, then only the first 64 bytes of the
+  // last record reached slot 2 before the crash.
+  geodb_detail::WriteEntryJournal(Path("j"), 2, last, 3);
+  std::vector<uint8_t> gds = Bytes("j.zylgds");
+  std::copy(gds.begin() + 360, gds.begin() + 424, gds.begin() + 120);
+  WriteBytes("j.zylgds", gds);
+  {
+    TGeoDB db(nullptr);
+    db.SetDBName(Path("j"));
+    EXPECT_EQ(db.NumEntries(), 3);
+    EXPECT_EQ(Size("j.zylgds"), 360);
+    const TgdbData moved = db.Data(2);
+    EXPECT_EQ(std::memcmp(&moved, &last, sizeof last), 0);
+    EXPECT_EQ(db.SearchForItemID(2), 0);
+    EXPECT_TRUE(IndexFilesConsistent(Native("j")));
+  }
+  EXPECT_FALSE(std::filesystem::exists(Native("j.zylgjn")));
+
+  // A damaged journal is dropped and changes nothing.
+  WriteBytes("j.zylgjn", std::vector<uint8_t>(20, 1));
+  const std::vector<uint8_t> before = Bytes("j.zylgds");
+  TGeoDB db(nullptr);
+  db.SetDBName(Path("j"));
+  EXPECT_EQ(db.NumEntries(), 3);
+  EXPECT_EQ(Bytes("j.zylgds"), before);
+  EXPECT_FALSE(std::filesystem::exists(Native("j.zylgjn")));
 }
 
 TEST_F(EntryTest, IdentifiersStayAheadOfALaggingSystemData) {
