@@ -313,8 +313,8 @@ int main(int argc, char** argv) {
 
   std::printf(
       "\nSummary (wall time and CPU time of the whole process per iteration;\n"
-      "ratio = peer / zylvcl, above 1: zylvcl is faster; Qt's smooth scaling runs on\n"
-      "several threads, the library on the caller's thread only):\n");
+      "ratio = peer / zylvcl, above 1: zylvcl is faster; both spread a large smooth\n"
+      "scaling over the cores):\n");
   auto pair = [&](const char* op, const char* peer) {
     auto z = reporter.Ms.find(std::string("BM_") + op + "_zylvcl");
     auto q = reporter.Ms.find(std::string("BM_") + op + "_" + peer);

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/vcl/zyl_surface.h"
@@ -15,6 +17,8 @@ namespace zyl::detail {
 namespace {
 
 constexpr int32_t kOne = 4096;
+// Destination pixels below which a smooth copy is not worth a thread.
+constexpr size_t kPixelsPerBand = size_t{1} << 17;
 
 // Source pixels and weights that make up one destination pixel along an axis.
 struct TTaps {
@@ -123,36 +127,64 @@ void AreaCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src
   // pass. Byte k of a pixel word is channel k: blue, green, red, alpha.
   static_assert(std::endian::native == std::endian::little);
   const size_t nb = static_cast<size_t>(c1 - c0 + 1) * 4, nc = cols.First.size();
-  std::vector<int32_t> acc(nb);
-  std::vector<uint16_t> mid(nb);
-  const int32_t* cFirst = cols.First.data();
-  const int32_t* cCount = cols.Count.data();
-  const int32_t* cOff = cols.Offset.data();
-  const int32_t* cW = cols.Weights.data();
-  for (size_t j = 0; j < rows.First.size(); ++j) {
-    if (rows.Count[j] == 0) continue;
-    std::fill(acc.begin(), acc.end(), 8);
-    int32_t* a = acc.data();
-    for (int32_t k = 0; k < rows.Count[j]; ++k)
-      AddWeightedBytes(a, reinterpret_cast<const uint8_t*>(S.Row(rows.First[j] + k) + c0), nb,
-                       static_cast<int16_t>(rows.Weights[static_cast<size_t>(rows.Offset[j] + k)]));
-    for (size_t i = 0; i < nb; ++i) mid[i] = static_cast<uint16_t>(a[i] >> 4);
-    uint32_t* d = D.Row(y0 + static_cast<int32_t>(j)) + x0;
-    for (size_t i = 0; i < nc; ++i) {
-      if (cCount[i] == 0) continue;
-      const uint16_t* m = mid.data() + static_cast<size_t>(cFirst[i] - c0) * 4;
-      const int32_t* w = cW + cOff[i];
-      uint32_t b = 1u << 19, g = 1u << 19, r = 1u << 19;
-      for (int32_t k = 0; k < cCount[i]; ++k) {
-        const uint32_t wk = static_cast<uint32_t>(w[k]);
-        b += wk * m[4 * k];
-        g += wk * m[4 * k + 1];
-        r += wk * m[4 * k + 2];
+  // Rows are independent (each writes its own destination row), so a large
+  // copy is split into bands over the processor's cores; a small one stays
+  // on the caller's thread, where starting threads would cost more. Buffers
+  // are allocated here, so that nothing in a band can throw.
+  const size_t nr = rows.First.size();
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t bands = std::min({cores, size_t{8}, std::max<size_t>(1, nr * nc / kPixelsPerBand)});
+  std::vector<std::vector<int32_t>> accs(bands, std::vector<int32_t>(nb));
+  std::vector<std::vector<uint16_t>> mids(bands, std::vector<uint16_t>(nb));
+  const auto runBand = [&](size_t band) noexcept {
+    // Locals, not the closure's references: the pixel stores below could
+    // alias the tables otherwise, and every load would be repeated.
+    int32_t* const a = accs[band].data();
+    uint16_t* const mid = mids[band].data();
+    const int32_t* const cFirst = cols.First.data();
+    const int32_t* const cCount = cols.Count.data();
+    const int32_t* const cOff = cols.Offset.data();
+    const int32_t* const cW = cols.Weights.data();
+    const size_t jBegin = nr * band / bands, jEnd = nr * (band + 1) / bands;
+    const size_t bytes = nb, count = nc;
+    const int32_t first = c0;
+    const TCopyMode mode = CopyMode;
+    for (size_t j = jBegin; j < jEnd; ++j) {
+      if (rows.Count[j] == 0) continue;
+      std::fill(a, a + bytes, 8);
+      for (int32_t k = 0; k < rows.Count[j]; ++k)
+        AddWeightedBytes(
+            a, reinterpret_cast<const uint8_t*>(S.Row(rows.First[j] + k) + first), bytes,
+            static_cast<int16_t>(rows.Weights[static_cast<size_t>(rows.Offset[j] + k)]));
+      for (size_t i = 0; i < bytes; ++i) mid[i] = static_cast<uint16_t>(a[i] >> 4);
+      uint32_t* d = D.Row(y0 + static_cast<int32_t>(j)) + x0;
+      for (size_t i = 0; i < count; ++i) {
+        if (cCount[i] == 0) continue;
+        const uint16_t* m = mid + static_cast<size_t>(cFirst[i] - first) * 4;
+        const int32_t* w = cW + cOff[i];
+        uint32_t b = 1u << 19, g = 1u << 19, r = 1u << 19;
+        for (int32_t k = 0; k < cCount[i]; ++k) {
+          const uint32_t wk = static_cast<uint32_t>(w[k]);
+          b += wk * m[4 * k];
+          g += wk * m[4 * k + 1];
+          r += wk * m[4 * k + 2];
+        }
+        const uint32_t p = kOpaque | ((r >> 20) << 16) | ((g >> 20) << 8) | (b >> 20);
+        d[i] = mode == cmSrcCopy ? p : CopyOp(mode, d[i], p);
       }
-      const uint32_t p = kOpaque | ((r >> 20) << 16) | ((g >> 20) << 8) | (b >> 20);
-      d[i] = CopyMode == cmSrcCopy ? p : CopyOp(CopyMode, d[i], p);
     }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(bands - 1);
+  size_t started = 1;  // band 0 is the caller's
+  try {
+    for (; started < bands; ++started) helpers.emplace_back(runBand, started);
+  } catch (const std::system_error&) {
+    // No thread to be had: the caller does the remaining bands itself.
   }
+  runBand(0);
+  for (size_t band = started; band < bands; ++band) runBand(band);
+  for (std::thread& h : helpers) h.join();
 }
 
 }  // namespace

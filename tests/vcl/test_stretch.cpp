@@ -71,6 +71,32 @@ TEST(Stretch, AreaAveragingAveragesEachChannel) {
   EXPECT_EQ(dst.Canvas()->Pixels(0, 0), RGB(64, 64, 64));  // 256 / 4 each
 }
 
+// A large smooth copy is computed in bands on several threads: every row must
+// equal the same row computed alone (a destination one row high, the rest of
+// the stretched rectangle outside it), at the band seams above all.
+TEST(Stretch, LargeSmoothCopiesMatchRowByRow) {
+  TBitmap src, whole, row;
+  src.SetSize(1201, 903);
+  uint32_t state = 12345;
+  for (int32_t y = 0; y < src.Height(); ++y)
+    for (int32_t x = 0; x < src.Width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      src.Canvas()->SetPixels(x, y, state >> 8 & 0xFFFFFF);
+    }
+  const int32_t w = 700, h = 600;  // 420,000 pixels: more than one band
+  whole.SetSize(w, h);
+  whole.Canvas()->SetStretchMode(smHalftone);
+  whole.Canvas()->CopyRect(Rect(0, 0, w, h), src.Canvas(), Rect(0, 0, 1201, 903));
+  row.SetSize(w, 1);
+  row.Canvas()->SetStretchMode(smHalftone);
+  for (int32_t j = 0; j < h; j += (j % 100 >= 97 || j % 100 <= 2) ? 1 : 23) {
+    row.Canvas()->CopyRect(Rect(0, -j, w, h - j), src.Canvas(), Rect(0, 0, 1201, 903));
+    for (int32_t x = 0; x < w; ++x) {
+      ASSERT_EQ(row.Canvas()->Pixels(x, 0), whole.Canvas()->Pixels(x, j)) << x << ", " << j;
+    }
+  }
+}
+
 TEST(Stretch, SourceOutsideTheImageLeavesTheDestination) {
   TBitmap src, dst;
   SetGreys(src, 2, 1, {10, 20});
