@@ -20,12 +20,6 @@ const String XMLTagList[16] = {u"geomap",     u"/geomap",     u"calline",      u
 
 namespace {
 
-char16_t LowerChar(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-}
-char16_t UpperChar(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-}
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 String AsciiToString(const char* First, const char* Last) { return String(First, Last); }
@@ -64,7 +58,7 @@ String BoolWord(bool Value, int32_t Style) {
 
 String LowerAscii(const String& Text) {
   String result = Text;
-  for (char16_t& c : result) c = LowerChar(c);
+  for (char16_t& c : result) c = AsciiLower(c);
   return result;
 }
 
@@ -298,7 +292,7 @@ double ParseFloatAt(const String& Text, bool AllowExponent, int32_t Separators, 
   bool ok = false;
   for (;;) {
     const char16_t c =
-        Pos <= len ? UpperChar(Text[static_cast<std::size_t>(Pos - 1)]) : char16_t{u'Z'};
+        Pos <= len ? AsciiUpper(Text[static_cast<std::size_t>(Pos - 1)]) : char16_t{u'Z'};
     // Text beyond a 32-bit position cannot be addressed; stop there.
     if (Pos < std::numeric_limits<int32_t>::max()) ++Pos;
     const bool sep = (Separators == 1 && c == u'.') || (Separators == 2 && c == u',') ||

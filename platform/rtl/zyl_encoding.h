@@ -25,6 +25,15 @@ char16_t Cp1252ToChar(unsigned char B) noexcept;
 /// read as Windows-1252.
 std::size_t DecodeUtf8At(std::string_view S, std::size_t Pos, char32_t& Cp) noexcept;
 
+/// ASCII letter case: only A-Z and a-z change, every other character stays
+/// (file tags and identifiers compare this way, whatever the locale).
+constexpr char16_t AsciiLower(char16_t C) noexcept {
+  return (C >= u'A' && C <= u'Z') ? static_cast<char16_t>(C + (u'a' - u'A')) : C;
+}
+constexpr char16_t AsciiUpper(char16_t C) noexcept {
+  return (C >= u'a' && C <= u'z') ? static_cast<char16_t>(C - (u'a' - u'A')) : C;
+}
+
 std::string StringToCp1252(const String& S);
 String Cp1252ToString(std::string_view S);
 

@@ -125,8 +125,6 @@ bool EndsName(char16_t c, bool First) {
   return IsBlank(c) || c == u'>' || c == u'<' || c == u'"' || (c == u'/' && !First);
 }
 
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
-
 bool SameIgnoringAsciiCase(const String& a, const String& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(),

@@ -17,15 +17,6 @@ namespace {
   return ::testing::AssertionFailure() << problem;
 }
 
-template <class T>
-std::vector<T> ReadAll(const std::string& Name) {
-  std::ifstream f(Name, std::ios::binary);
-  std::vector<char> b((std::istreambuf_iterator<char>(f)), {});
-  std::vector<T> v(b.size() / sizeof(T));
-  if (!v.empty()) std::memcpy(v.data(), b.data(), v.size() * sizeof(T));
-  return v;
-}
-
 }  // namespace
 
 ::testing::AssertionResult IndexesConsistent(const TGeoDB& Db) {
@@ -49,10 +40,11 @@ std::vector<T> ReadAll(const std::string& Name) {
 }
 
 ::testing::AssertionResult IndexFilesConsistent(const std::string& Base) {
-  const auto entries = ReadAll<TgdbData>(Base + ".zylgds");
-  const auto ix0 = ReadAll<TIxItemIDRec>(Base + ".zylgi0");
+  const auto entries = ReadRecordFile<TgdbData>(Base + ".zylgds");
+  const auto ix0 = ReadRecordFile<TIxItemIDRec>(Base + ".zylgi0");
   std::vector<TIxLLRec> ll[4];
-  for (int k = 1; k <= 4; ++k) ll[k - 1] = ReadAll<TIxLLRec>(Base + ".zylgi" + std::to_string(k));
+  for (int k = 1; k <= 4; ++k)
+    ll[k - 1] = ReadRecordFile<TIxLLRec>(Base + ".zylgi" + std::to_string(k));
   return CheckAll(entries, ix0, ll);
 }
 

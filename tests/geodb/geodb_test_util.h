@@ -17,6 +17,16 @@
 
 namespace zyl::testing {
 
+/// The whole records of type T in a file (a partial record at the end is left out).
+template <class T>
+std::vector<T> ReadRecordFile(const std::filesystem::path& File) {
+  std::ifstream f(File, std::ios::binary);
+  const std::vector<char> b((std::istreambuf_iterator<char>(f)), {});
+  std::vector<T> v(b.size() / sizeof(T));
+  if (!v.empty()) std::memcpy(v.data(), b.data(), v.size() * sizeof(T));
+  return v;
+}
+
 class GeoDBTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -46,10 +56,7 @@ class GeoDBTest : public ::testing::Test {
   }
   template <class T>
   std::vector<T> Records(const std::string& Leaf) const {
-    const std::vector<uint8_t> b = Bytes(Leaf);
-    std::vector<T> v(b.size() / sizeof(T));
-    if (!v.empty()) std::memcpy(v.data(), b.data(), v.size() * sizeof(T));
-    return v;
+    return ReadRecordFile<T>(dir_ / Leaf);
   }
 
   std::filesystem::path dir_;
