@@ -348,6 +348,13 @@ void GeoToCartesian(double Latitude, double Longitude, double Height, TGeoEllips
 /// On the polar axis (X = Y = 0) the result is latitude 90 (Z >= 0) or -90,
 /// longitude 0, height |Z| - b; the centre of the ellipsoid gives latitude 90
 /// and height -b. NaN in, NaN out.
+/// Deep below the surface the one step degrades: the result reproduces the
+/// point (through GeoToCartesian) within 5 micrometres down to 1000 km depth,
+/// 2.3 mm at 5000 km and 0.5 m at 6000 km (WGS 84). Within e^2 a of the axis
+/// (43 km on WGS 84) near the centre, the normals of several latitudes pass
+/// through the point and the result is only roughly one of them; the
+/// latitude still stays within -90..90 (the equatorial plane gives 0 and
+/// height p - a exactly).
 void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, double& Latitude,
                     double& Longitude, double& Height);
 

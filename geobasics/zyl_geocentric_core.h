@@ -35,7 +35,7 @@ inline void ToCartesian(const Spheroid& S, double SinPhi, double CosPhi, double 
 }
 
 /// Bowring's one step off the polar axis (p = sqrt(X^2 + Y^2) > 0): the
-/// latitude as the direction (Num, Den), tan(phi) = Num/Den with Den > 0, and
+/// latitude as the direction (Num, Den), tan(phi) = Num/Den with Den >= 0, and
 /// the height.
 inline void BowringStep(const Spheroid& S, double p, double Z, double& Num, double& Den,
                         double& Height) {
@@ -49,6 +49,14 @@ inline void BowringStep(const Spheroid& S, double p, double Z, double& Num, doub
   const double cos_u = p / tu_len;
   Num = Z * S.OneMinusF + S.E2 * S.A * sin_u * sin_u * sin_u;
   Den = S.OneMinusF * (p - S.E2 * S.A * cos_u * cos_u * cos_u);
+  // Deep inside, within e^2 a (43 km on WGS 84) of the axis, Den turns
+  // negative: the latitude is the arctangent of the ratio, -90..90, whose
+  // normal crosses the axis before reaching the point (atan2 of the pair
+  // would give latitudes beyond +-90 and a height for the opposite normal).
+  if (Den < 0) {
+    Num = 0.0 - Num;  // not -Num: the equatorial plane keeps latitude +0
+    Den = -Den;
+  }
   const double len = std::sqrt(Num * Num + Den * Den);
   const double sin_phi = Num / len;
   const double cos_phi = Den / len;

@@ -105,6 +105,43 @@ TEST(CartesianToGeo, PolarAxisGivesThePoleWithoutDividingByZero) {
   }
 }
 
+TEST(CartesianToGeo, DeepInsideTheEarthKeepsTheLatitudeRange) {
+  // Within e^2 a (43 km) of the axis the closed form's denominator turns
+  // negative; the latitude must stay -90..90 with a height that belongs to it.
+  const double a = GeoEllipsoidData[gelWGS84].SemiMajor;
+  for (double p : {1.0, 1000.0, 20000.0, 42000.0, 42700.0, 43000.0}) {
+    for (double z : {-1e5, -1000.0, -1.0, 0.0, 1.0, 1000.0, 1e5}) {
+      SCOPED_TRACE(testing::Message() << p << ", " << z);
+      double lat = 0, lon = 0, h = 0;
+      CartesianToGeo(0, -p, z, gelWGS84, lat, lon, h);
+      EXPECT_GE(lat, -90);
+      EXPECT_LE(lat, 90);
+      EXPECT_EQ(lon, -90);
+      EXPECT_LT(h, -6.2e6);
+      EXPECT_GT(h, -a);
+      if (z == 0) {  // on the equatorial plane the answer is exact
+        EXPECT_EQ(lat, 0);
+        EXPECT_FALSE(std::signbit(lat));
+        EXPECT_DOUBLE_EQ(h, p - a);
+      } else if (std::fabs(z) >= 1e5) {  // near the polar axis the step is accurate
+        double x2 = 0, y2 = 0, z2 = 0;
+        GeoToCartesian(lat, lon, h, gelWGS84, x2, y2, z2);
+        EXPECT_NEAR(y2, -p, 1.0);
+        EXPECT_NEAR(z2, z, 1.0);
+      }
+      // The point is on the same side of the equator as the latitude's normal
+      // leaves it: the sign of the latitude follows z away from the axis.
+      if (p >= 43000 && z != 0) {
+        EXPECT_EQ(std::signbit(lat), std::signbit(z));
+      }
+    }
+  }
+  double lat = 0, lon = 0, h = 0;
+  CartesianToGeo(1000, 0, 0, gelWGS84, lat, lon, h);  // the reported case
+  EXPECT_EQ(lat, 0);
+  EXPECT_EQ(h, 1000 - a);
+}
+
 TEST(CartesianToGeo, NaNPropagates) {
   double lat = 0, lon = 0, h = 0;
   CartesianToGeo(std::nan(""), 1, 1, gelWGS84, lat, lon, h);
