@@ -1,18 +1,19 @@
 // Calibration engine benchmarks: a refit of each model with 200 calibration
 // points (the graticule model: 20 lines of 10 points), one million conversions per model in each
-// direction, the SVD least-squares solve against Eigen's SVD on the same 200-row design matrices
-// (ratio printed at the end), and reading and writing a calibration file of 200 points.
+// direction (ZYL_BENCH_POINTS overrides the count), the SVD least-squares solve against Eigen's
+// SVD on the same 200-row design matrices (ratio printed at the end), and reading and writing a
+// calibration file of 200 points.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "geomap/zyl_geomap.h"
 #include "geomap/zyl_svd.h"
 #include "platform/rtl/zyl_encoding.h"
@@ -22,11 +23,21 @@ namespace {
 using namespace zyl;
 
 constexpr int kPoints = 200;
-constexpr std::size_t kConversions = 1000000;
+const std::size_t kConversions = zylbench::EnvCount("ZYL_BENCH_POINTS", 1000000);
+
+// Gives the engine a map image of Width by Height pixels.
+void SetMapImage(TGeoCalibration& c, int32_t Width, int32_t Height) {
+  c.SetMapImageProvider([Width, Height] {
+    TGeoCalibration::TMapImageInfo image;
+    image.Width = Width;
+    image.Height = Height;
+    return image;
+  });
+}
 
 // Lambert-like test map: 1000 by 800 pixels over 44..50 N, 5..17 E.
 void Fill(TGeoCalibration& c, TCalibModel Model) {
-  c.SetMapImageSize(1000, 800);
+  SetMapImage(c, 1000, 800);
   c.SetCalibModel(Model);
   std::mt19937 rng(1);
   std::uniform_int_distribution<int32_t> px(0, 999), py(0, 799);
@@ -249,36 +260,21 @@ void BM_LoadFileIntoEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFileIntoEngine)->Unit(benchmark::kMicrosecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
-      Ns[r.run_name.function_name] =
-          r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  zylbench::RatioReporter reporter;
+  if (!zylbench::RunBenchmarks(&argc, argv, reporter)) return 1;
   std::remove(StringToUtf8(ScratchFile()).c_str());
-  const auto ours = reporter.Ns.find("BM_Solve_zylgeo");
-  if (ours != reporter.Ns.end()) {
+  const double ours = reporter.NsPerItem("BM_Solve_zylgeo");
+  if (ours > 0) {
     std::printf("\nSVD least-squares solve, 200 x 6 (CPU time per solve):\n");
-    for (const char* peer : {"BM_Solve_EigenJacobiSVD", "BM_Solve_EigenBDCSVD"}) {
-      const auto p = reporter.Ns.find(peer);
-      if (p == reporter.Ns.end()) continue;
-      std::printf("  zylgeo %8.2f us   %-24s %8.2f us   ratio %5.2fx\n", ours->second / 1e3,
-                  peer + 9, p->second / 1e3, p->second / ours->second);
+    for (const char* peer : {"EigenJacobiSVD", "EigenBDCSVD"}) {
+      const double p = reporter.NsPerItem("Solve", peer, zylbench::Basis::Cpu);
+      if (p <= 0) continue;
+      std::printf("  zylgeo %8.2f us   %-24s %8.2f us   ratio %5.2fx\n", ours / 1e3, peer, p / 1e3,
+                  p / ours);
+      zylbench::RecordRatio("Solve", peer, p / ours, zylbench::Basis::Cpu);
     }
   }
   return 0;

@@ -2,9 +2,10 @@
 // Geocentric, and of HelmertTransform against the same transformation built
 // as a PROJ pipeline (geocentric conversion, the two seven-parameter Helmert
 // steps, inverse conversion) run with proj_trans_generic. Every benchmark
-// converts the same million points per iteration; a summary prints
-// nanoseconds per point, the ratios, and the largest disagreement with the
-// peers on the set (a guard against timing something that is wrong).
+// converts the same million points per iteration (ZYL_BENCH_POINTS overrides
+// the count); a summary prints nanoseconds per point, the ratios, and the
+// largest disagreement with the peers on the set (a guard against timing
+// something that is wrong).
 //
 //   bench_datums [--benchmark_min_time=2] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr size_t kPoints = 1000000;
+const size_t kPoints = zylbench::EnvCount("ZYL_BENCH_POINTS", 1000000);
 // OSGB 1936 (Airy 1830) to Amersfoort (Bessel 1841): both legs carry all
 // seven parameters, so neither side can skip a step.
 constexpr int32_t kFrom = 183;

@@ -1,8 +1,9 @@
 // Throughput of the UTM and UPS conversions against GeographicLib, both run on
-// the same million random points in this one binary. Each benchmark iteration
-// converts the whole set; after the runs a summary prints nanoseconds per point
-// and the ratio for each pair, plus the largest disagreement between the two
-// libraries on the set (a guard against timing something that is wrong).
+// the same million random points (ZYL_BENCH_POINTS overrides the count) in
+// this one binary. Each benchmark iteration converts the whole set; after the
+// runs a summary prints nanoseconds per point and the ratio for each pair,
+// plus the largest disagreement between the two libraries on the set (a guard
+// against timing something that is wrong).
 //
 //   bench_geobasics [--benchmark_min_time=2] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr size_t kPoints = 1000000;
+const size_t kPoints = zylbench::EnvCount("ZYL_BENCH_POINTS", 1000000);
 constexpr double kUPSFalseOrigin = 2000000;
 constexpr double kPi = 3.14159265358979323846;
 

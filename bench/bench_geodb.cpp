@@ -1,12 +1,15 @@
 // TGeoDB against SQLite on the same data, in one binary: opening a database
 // of N towns (default 1,000,000; ZYL_BENCH_ENTRIES overrides), identifier and
 // closest-position look-ups, bounding-box queries (four coordinate indexes
-// against an R*Tree), adding 100,000 towns with LazyWrite on, and reading
-// 1,000 polygons of 1,000 points and 1,000 BLOBs of 64 KiB. The SQLite
-// database has the same fields, an INTEGER PRIMARY KEY on the identifier and
-// an R*Tree on the box, filled in one transaction; synchronous=OFF on both
-// sides' terms (neither flushes to the disk). Files go to ZYL_BENCH_DIR
-// (default: the system's temporary folder). A summary prints the ratios.
+// against an R*Tree), adding 100,000 towns with LazyWrite on (ZYL_BENCH_ADDS
+// overrides the count), and reading 1,000 polygons of 1,000 points and 1,000
+// BLOBs of 64 KiB. The SQLite database has the same fields, an INTEGER
+// PRIMARY KEY on the identifier and an R*Tree on the box, filled in one
+// transaction; synchronous=OFF on both sides' terms (neither flushes to the
+// disk); a further case adds 2,000 towns with every add synced
+// (ZYL_BENCH_SYNCED_ADDS overrides), reported per add. Files go to
+// ZYL_BENCH_DIR (default: the system's temporary folder). A summary prints
+// the ratios.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -15,11 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "geodb/zyl_geodb.h"
 #include "platform/rtl/zyl_encoding.h"
 
@@ -28,10 +31,7 @@ namespace {
 using namespace zyl;
 namespace fs = std::filesystem;
 
-std::size_t Entries() {
-  const char* e = std::getenv("ZYL_BENCH_ENTRIES");
-  return e ? std::strtoul(e, nullptr, 10) : 1000000;
-}
+std::size_t Entries() { return zylbench::EnvCount("ZYL_BENCH_ENTRIES", 1000000); }
 
 fs::path Dir() {
   static const fs::path dir = [] {
@@ -311,7 +311,7 @@ void BM_Box_SQLite(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-constexpr int kAdds = 100000;
+const int kAdds = static_cast<int>(zylbench::EnvCount("ZYL_BENCH_ADDS", 100000));
 
 void BM_AddTowns_zylgeo(benchmark::State& state) {
   std::mt19937 rng(5);
@@ -323,6 +323,28 @@ void BM_AddTowns_zylgeo(benchmark::State& state) {
     }
     std::vector<TgdbData> towns;
     for (int i = 0; i < kAdds; ++i) towns.push_back(TownRecord(i + 1, rng));
+    state.ResumeTiming();
+    TGeoDB db(nullptr);
+    db.SetSyncWrites(false);  // as SQLite with synchronous=OFF
+    db.SetLazyWrite(true);
+    db.SetDBName(base);
+    for (const TgdbData& d : towns) db.AddTown(d.Name, d.Date, 0, ExtractLocation(d), 0, 0, 0);
+    db.SetLazyWrite(false);
+  }
+}
+
+// The cost of durability: every add synced before it returns (SyncWrites on,
+// the default), LazyWrite on. No peer: reported per add in the summary.
+const int kSyncedAdds = static_cast<int>(zylbench::EnvCount("ZYL_BENCH_SYNCED_ADDS", 2000));
+
+void BM_AddTowns_zylgeo_synced(benchmark::State& state) {
+  std::mt19937 rng(5);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const String base = Base("addsynced");
+    for (const char* ext : kExtensions) fs::remove(StringToUtf8(base) + ext);
+    std::vector<TgdbData> towns;
+    for (int i = 0; i < kSyncedAdds; ++i) towns.push_back(TownRecord(i + 1, rng));
     state.ResumeTiming();
     TGeoDB db(nullptr);
     db.SetLazyWrite(true);
@@ -354,6 +376,7 @@ struct BlockSet {
     for (int i = 0; i < 1000; ++i) poly[std::size_t(i)] = {float(i) / 20, float(i) / 10};
     std::vector<uint8_t> blob(65536, 0x42);
     TGeoDB db(nullptr);
+    db.SetSyncWrites(false);  // as SQLite with synchronous=OFF
     db.SetLazyWrite(true);
     db.SetDBName(base);
     sqlite3* s = nullptr;
@@ -438,23 +461,11 @@ BENCHMARK(BM_Box_zylgeo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Box_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddTowns_zylgeo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_AddTowns_SQLite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AddTowns_zylgeo_synced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Polygons_zylgeo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Polygons_SQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blobs_zylgeo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blobs_SQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
-      Ms[r.run_name.function_name] =
-          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-    }
-  }
-};
 
 }  // namespace
 
@@ -463,25 +474,36 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("building %zu-entry databases in %s ...\n", Big().n, Dir().c_str());
   Blocks();
-  RecordingReporter reporter;
+  zylbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto& ms = reporter.Ms;
-  auto ratio = [&](const char* what, const std::string& ours, const std::string& peer,
+  using zylbench::Basis;
+  auto ratio = [&](const std::string& what, const char* op, const char* ours, const char* peer,
                    const char* peerName) {
-    if (!ms.count(ours) || !ms.count(peer)) return;
-    std::printf("  %-34s zylgeo %9.2f ms  %-10s %9.2f ms  ratio %6.2fx\n", what, ms[ours], peerName,
-                ms[peer], ms[peer] / ms[ours]);
+    const double o = reporter.NsPerItem(ours, Basis::Wall) / 1e6;
+    const double p = reporter.NsPerItem(peer, Basis::Wall) / 1e6;
+    if (o <= 0 || p <= 0) return;
+    std::printf("  %-34s zylgeo %9.2f ms  %-10s %9.2f ms  ratio %6.2fx\n", what.c_str(), o,
+                peerName, p, p / o);
+    zylbench::RecordRatio(op, peerName, p / o, Basis::Wall);
   };
   std::printf("\nSummary (wall time; ratio = peer time / zylgeo time, above 1 is faster):\n");
-  ratio("open (vs reading the files)", "BM_Open_zylgeo", "BM_Open_ReadFiles", "read");
-  ratio("open and read all rows", "BM_Open_zylgeo", "BM_Open_SQLite", "SQLite");
-  ratio("SearchForItemID x100000", "BM_ItemID_zylgeo", "BM_ItemID_SQLite", "SQLite");
-  ratio("GetClosestLatLowIx x100000", "BM_Closest_zylgeo", "BM_ItemID_SQLite", "SQLite");
-  ratio("box query x1000 (R*Tree)", "BM_Box_zylgeo", "BM_Box_SQLite", "SQLite");
-  ratio("add 100000 towns (LazyWrite on)", "BM_AddTowns_zylgeo", "BM_AddTowns_SQLite", "SQLite");
-  ratio("1000 polygons of 1000 points", "BM_Polygons_zylgeo", "BM_Polygons_SQLite", "SQLite");
-  ratio("1000 BLOBs of 64 KiB", "BM_Blobs_zylgeo", "BM_Blobs_SQLite", "SQLite");
+  ratio("open (vs reading the files)", "Open", "BM_Open_zylgeo", "BM_Open_ReadFiles", "read");
+  ratio("open and read all rows", "Open", "BM_Open_zylgeo", "BM_Open_SQLite", "SQLite");
+  ratio("SearchForItemID x100000", "ItemID", "BM_ItemID_zylgeo", "BM_ItemID_SQLite", "SQLite");
+  ratio("GetClosestLatLowIx x100000", "Closest", "BM_Closest_zylgeo", "BM_ItemID_SQLite", "SQLite");
+  ratio("box query x1000 (R*Tree)", "Box", "BM_Box_zylgeo", "BM_Box_SQLite", "SQLite");
+  ratio("add " + std::to_string(kAdds) + " towns (LazyWrite on)", "AddTowns", "BM_AddTowns_zylgeo",
+        "BM_AddTowns_SQLite", "SQLite");
+  const double synced = reporter.NsPerItem("BM_AddTowns_zylgeo_synced", Basis::Wall);
+  if (synced > 0) {
+    std::printf("  %-34s zylgeo %9.1f us per add\n",
+                ("add " + std::to_string(kSyncedAdds) + " towns synced").c_str(),
+                synced / 1e3 / kSyncedAdds);
+  }
+  ratio("1000 polygons of 1000 points", "Polygons", "BM_Polygons_zylgeo", "BM_Polygons_SQLite",
+        "SQLite");
+  ratio("1000 BLOBs of 64 KiB", "Blobs", "BM_Blobs_zylgeo", "BM_Blobs_SQLite", "SQLite");
   fs::remove_all(Dir());
   return 0;
 }

@@ -17,11 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "platform/vcl/zyl_vcl.h"
 
 extern "C" {
@@ -257,22 +257,6 @@ BENCHMARK(BM_ReadJpeg_libjpeg)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Ms, CpuMs;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (r.run_type == Run::RT_Aggregate && !mean) continue;
-      const std::string name =
-          r.run_name.function_name.substr(0, r.run_name.function_name.find('/'));
-      Ms[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-      CpuMs[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-    }
-  }
-};
-
 // ImageMagick's time per decoding of a file, from its own -bench option
 // (the command is read, decoded and discarded N times); negative when the
 // tool is missing.
@@ -307,21 +291,25 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   In();  // build the inputs before any timing
-  RecordingReporter reporter;
+  zylbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
+  using zylbench::Basis;
   std::printf(
       "\nSummary (wall time and CPU time of the whole process per iteration;\n"
       "ratio = peer / zylvcl, above 1: zylvcl is faster; both spread a large smooth\n"
       "scaling over the cores):\n");
   auto pair = [&](const char* op, const char* peer) {
-    auto z = reporter.Ms.find(std::string("BM_") + op + "_zylvcl");
-    auto q = reporter.Ms.find(std::string("BM_") + op + "_" + peer);
-    if (z == reporter.Ms.end() || q == reporter.Ms.end()) return;
-    const double zc = reporter.CpuMs[z->first], qc = reporter.CpuMs[q->first];
+    const double z = reporter.NsPerItem(op, "zylvcl", Basis::Wall) / 1e6;
+    const double q = reporter.NsPerItem(op, peer, Basis::Wall) / 1e6;
+    if (z <= 0 || q <= 0) return;
+    const double zc = reporter.NsPerItem(op, "zylvcl", Basis::Cpu);
+    const double qc = reporter.NsPerItem(op, peer, Basis::Cpu);
     std::printf("  %-9s zylvcl %8.2f ms   %-8s %8.2f ms   wall ratio %5.2f   cpu ratio %5.2f\n", op,
-                z->second, peer, q->second, q->second / z->second, qc / zc);
+                z, peer, q, q / z, qc / zc);
+    zylbench::RecordRatio(op, peer, q / z, Basis::Wall);
+    zylbench::RecordRatio(op, peer, qc / zc, Basis::Cpu);
   };
   pair("Copy", "Qt");
   pair("Shrink", "Qt");
@@ -332,10 +320,11 @@ int main(int argc, char** argv) {
   pair("ReadJpeg", "libjpeg");
   const double imBmp = MagickMs(In().Bmp, "bmp"), imJpeg = MagickMs(In().Jpeg, "jpg");
   auto im = [&](const char* op, double ms) {
-    auto z = reporter.Ms.find(std::string("BM_") + op + "_zylvcl");
-    if (ms <= 0 || z == reporter.Ms.end()) return;
+    const double z = reporter.NsPerItem(op, "zylvcl", Basis::Wall) / 1e6;
+    if (ms <= 0 || z <= 0) return;
     std::printf("  %-9s zylvcl %8.2f ms   %-8s %8.2f ms   ratio %5.2f (ImageMagick -bench)\n", op,
-                z->second, "IM6", ms, ms / z->second);
+                z, "IM6", ms, ms / z);
+    zylbench::RecordRatio(op, "ImageMagick", ms / z, Basis::Wall);
   };
   im("ReadBmp", imBmp);
   im("ReadJpeg", imJpeg);

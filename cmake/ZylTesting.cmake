@@ -15,13 +15,12 @@ endif()
 include(GoogleTest)
 
 # zyl_add_test(<name> SOURCES ... DEPS ...): one GoogleTest binary, its cases
-# registered with CTest. Tests run with the repository's tests/data folder
-# available as ZYL_TEST_DATA_DIR.
+# registered with CTest. A test folder with data files passes their location
+# itself (tests/vcl: ZYL_VCL_TEST_DATA).
 function(zyl_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main zyl_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE ZYL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -7,7 +7,7 @@
 
 #include "platform/rtl/zyl_stream.h"
 #include "platform/vcl/zyl_bitmap.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_surface_detail.h"
 #include "tests/vcl/image_input.h"
 
 namespace {

@@ -4,7 +4,8 @@
 // sanitizers' checks it stops on: an exception other than the map module's
 // error, counts outside the record's capacities, the two forms of a reader
 // disagreeing, and a record that ParseCalibData read but that does not read
-// back after being written.
+// back after being written (or is refused other than by the writer's rule,
+// or partly written when refused).
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include <string>
 
 #include "geomap/zyl_geomap.h"
+#include "geomap/zyl_xmltext.h"
 #include "platform/rtl/zyl_encoding.h"
+#include "platform/rtl/zyl_files.h"
 
 namespace {
 
@@ -123,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const auto engine = [&](bool FromFile) {
       return Run([&](TOutcome& o) {
         TGeoCalibration cal;
-        cal.SetMapImageSize(640, 480);
-        cal.SetOnMapImageRequest([](const String&) {});
+        cal.SetMapImageProvider([] { return TGeoCalibration::TMapImageInfo{640, 480, String()}; });
         bool r = false;
         try {
           if (FromFile) {
@@ -154,19 +156,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const TOutcome es = engine(false);
     Require(!plain || Same(ef, es), "engine reader: file and stream forms disagree");
 
-    // What ParseCalibData read writes out and reads back without an error.
+    // What ParseCalibData read writes out and reads back without an error,
+    // unless a text holds what the writer refuses (a text file keeps control
+    // characters the dialect cannot carry); a refusal writes nothing.
     if (pf.result && pf.error.empty()) {
       const String out = ScratchFile(".out");
       TTextFile w;
       w.Rewrite(out);
-      WriteRawCalDataToOpenXMLFile(w, true, u"a", pf.data, pf.model);
+      bool refused = false;
+      try {
+        WriteRawCalDataToOpenXMLFile(w, true, u"a", pf.data, pf.model);
+      } catch (const EZYLGeoMapError&) {
+        refused = true;
+      }
       w.Close();
-      const TOutcome back =
-          Run([&](TOutcome& o) { return ParseCalibData(out, u"a", o.data, o.model); });
-      Require(back.result && back.error.empty(), "a written record does not read back");
-      Require(back.data.NumCalLines == pf.data.NumCalLines &&
-                  back.data.NumCalQuads == pf.data.NumCalQuads && back.model == pf.model,
-              "a written record reads back differently");
+      const bool writable = UnwritableAttributeReason(pf.data.MapFName).empty() &&
+                            UnwritableAttributeReason(pf.data.Caption).empty();
+      Require(refused != writable,
+              "the writer refused a writable record or wrote an unwritable one");
+      if (refused) {
+        Require(FileSize(out) == 0, "a refused record was partly written");
+      } else {
+        const TOutcome back =
+            Run([&](TOutcome& o) { return ParseCalibData(out, u"a", o.data, o.model); });
+        Require(back.result && back.error.empty(), "a written record does not read back");
+        Require(back.data.NumCalLines == pf.data.NumCalLines &&
+                    back.data.NumCalQuads == pf.data.NumCalQuads && back.model == pf.model &&
+                    back.data.MapFName == pf.data.MapFName && back.data.Caption == pf.data.Caption,
+                "a written record reads back differently");
+      }
     }
   }
   return 0;

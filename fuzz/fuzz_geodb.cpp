@@ -49,6 +49,7 @@ struct Fixture {
     base = (dir / "set").string();
     {
       TGeoDB db(nullptr);
+      db.SetSyncWrites(false);  // durability is not what is fuzzed
       db.SetDBName(Utf8ToString(base));
       db.SetDescription(u"fuzz");
       TMetaInfo meta;
@@ -165,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   try {
     TGeoDB db(nullptr);
+    db.SetSyncWrites(false);
     db.SetDBName(Utf8ToString(fx.base));
     Exercise(db);
     db.AddTown(u"New", 0, 0, {1, 1}, 0, 0, 0);

@@ -7,7 +7,7 @@
 
 #include "geobasics/zyl_geobasics.h"
 #include "geobasics/zyl_geobasics_detail.h"
-#include "geobasics/zyl_geocentric_core.h"
+#include "geobasics/zyl_geocentric_detail.h"
 
 namespace zyl {
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_shortstring.h"
 #include "platform/rtl/zyl_types.h"
 #include "support/zyl_zylbase.h"
@@ -29,7 +30,7 @@ namespace zyl {
 
 /// Error of the geodesy module, raised with a bare message text
 /// ("invalid eccentricity", "invalid reciprocal flattening").
-class EZYLGeoBasicsError : public EZYLError {
+class ZYL_API EZYLGeoBasicsError : public EZYLError {
  public:
   using EZYLError::EZYLError;
 };
@@ -120,19 +121,19 @@ struct TGeoEllipsoidAxes {
 /// in the last digits from other publications of the same ellipsoid: WGS84 and
 /// GRS80 have different b here). Nothing else is stored; flattening and
 /// eccentricity are derived on each call.
-extern const TGeoEllipsoidAxes GeoEllipsoidData[GeoEllipsoidCount];
+ZYL_API extern const TGeoEllipsoidAxes GeoEllipsoidData[GeoEllipsoidCount];
 /// Display names ("WGS 1984", "Clarke 1866", ...).
-extern const String GeoEllipsoidName[GeoEllipsoidCount];
+ZYL_API extern const String GeoEllipsoidName[GeoEllipsoidCount];
 /// Identifiers, spelled as the enumeration values ("gelWGS84", ...); used by
 /// text files and user interfaces to name an ellipsoid.
-extern const String GeoEllipsoidId[GeoEllipsoidCount];
+ZYL_API extern const String GeoEllipsoidId[GeoEllipsoidCount];
 
 /// Finds an ellipsoid by its identifier (GeoEllipsoidId), first exactly, then
 /// ignoring ASCII case ("GELWGS84" finds gelWGS84).
 /// @param[in] Id the identifier.
 /// @param[out] Ellipsoid the ellipsoid found; untouched when none matches.
 /// @return whether one was found.
-bool EllipsoidFromId(const String& Id, TGeoEllipsoid& Ellipsoid);
+ZYL_API bool EllipsoidFromId(const String& Id, TGeoEllipsoid& Ellipsoid);
 
 // A reciprocal flattening of 0 stands for "no flattening" (a sphere) wherever
 // one is given or returned. Callers that need the flattening f itself must
@@ -140,35 +141,35 @@ bool EllipsoidFromId(const String& Id, TGeoEllipsoid& Ellipsoid);
 
 /// Reciprocal flattening 1/f = 1/(1 - b/a) of a catalogued ellipsoid; 0 for
 /// a sphere. WGS84 gives 298.257223560493 (from its catalogued axes).
-double RecipFlattening(TGeoEllipsoid Ellipsoid);
+ZYL_API double RecipFlattening(TGeoEllipsoid Ellipsoid);
 /// Reciprocal flattening 1/(1 - b/a) of two semi-axes (any unit); 0 when they
 /// are equal. The axes are not reordered: minor axis first gives a negative
 /// result.
-double RecipFlattening(double SemiMajorAxis, double SemiMinorAxis);
+ZYL_API double RecipFlattening(double SemiMajorAxis, double SemiMinorAxis);
 /// Reciprocal flattening 1/(1 - sqrt(1 - e^2)) from the squared eccentricity;
 /// 0 for e^2 = 0, 1 for e^2 = 1.
 /// @throw EZYLGeoBasicsError "invalid eccentricity" unless 0 <= e^2 <= 1.
-double RecipFlattening(double EccSquared);
+ZYL_API double RecipFlattening(double EccSquared);
 
 /// Squared first eccentricity e^2 = 1 - b^2/a^2 of a catalogued ellipsoid.
-double GeoEllEccSquared(TGeoEllipsoid Ellipsoid);
+ZYL_API double GeoEllEccSquared(TGeoEllipsoid Ellipsoid);
 /// Squared first eccentricity 1 - s^2/l^2 of two semi-axes given in either
 /// order (l the larger, s the smaller); 0 when they are equal.
-double GeoEllEccSquared(double Axis1, double Axis2);
+ZYL_API double GeoEllEccSquared(double Axis1, double Axis2);
 /// Squared first eccentricity 2f - f^2 with f = 1/RecipFlattening; 0 for a
 /// reciprocal flattening of 0. Not validated: any other value goes through
 /// the formula.
-double GeoEllEccSquared(double RecipFlattening);
+ZYL_API double GeoEllEccSquared(double RecipFlattening);
 
 /// Semi-minor axis b = a (1 - 1/r) from the semi-major axis a and the
 /// reciprocal flattening r (b = a for r = 0); same unit as a.
 /// @throw EZYLGeoBasicsError "invalid reciprocal flattening" when r < 0 (or NaN).
-double EllipsoidMinAxFlat(double SemiMajorAxis, double RecipFlattening);
+ZYL_API double EllipsoidMinAxFlat(double SemiMajorAxis, double RecipFlattening);
 /// Semi-minor axis b = a sqrt(1 - e^2) from the semi-major axis and the squared
 /// eccentricity; a for e^2 = 0, 0 for e^2 = 1.
 /// @throw EZYLGeoBasicsError "invalid eccentricity" unless 0 <= e^2 <= 1 (an
 ///   e^2 above 1 has no real semi-minor axis).
-double EllipsoidMinAxEcc(double SemiMajorAxis, double EccSquared);
+ZYL_API double EllipsoidMinAxEcc(double SemiMajorAxis, double EccSquared);
 
 // ===========================================================================
 // Transverse Mercator, UTM and UPS
@@ -191,12 +192,12 @@ double EllipsoidMinAxEcc(double SemiMajorAxis, double EccSquared);
 /// @param[in] Phi latitude, radians (negative south; the result takes its sign).
 /// @param[in] Ellipsoid the ellipsoid.
 /// @return the arc length, metres (WGS84: 10001965.729312584 m to the pole).
-double ArcLengthOfMeridian(double Phi, TGeoEllipsoid Ellipsoid);
+ZYL_API double ArcLengthOfMeridian(double Phi, TGeoEllipsoid Ellipsoid);
 
 /// Central meridian of a UTM zone, (6 Zone - 183) degrees.
 /// @param[in] Zone UTM zone number.
 /// @return the meridian in radians; 0 for a zone outside 1..60.
-double UTMCentralMeridian(int32_t Zone);
+ZYL_API double UTMCentralMeridian(int32_t Zone);
 
 /// Transverse Mercator forward, unscaled (scale 1 on the central meridian),
 /// origin at the equator on the central meridian, no false easting/northing.
@@ -206,8 +207,8 @@ double UTMCentralMeridian(int32_t Zone);
 /// @param[in] Ellipsoid the ellipsoid.
 /// @param[out] x easting, metres (positive east of Lambda0).
 /// @param[out] y northing, metres (negative south of the equator).
-void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellipsoid, double& x,
-                 double& y);
+ZYL_API void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellipsoid,
+                         double& x, double& y);
 
 /// Transverse Mercator inverse of LatLongToTM.
 /// @param[in] x easting, metres, unscaled, no false easting.
@@ -216,8 +217,8 @@ void LatLongToTM(double Phi, double Lambda, double Lambda0, TGeoEllipsoid Ellips
 /// @param[in] Ellipsoid the ellipsoid.
 /// @param[out] Phi latitude, radians.
 /// @param[out] Lambda longitude, radians (not normalised).
-void TMToLatLong(double x, double y, double Lambda0, TGeoEllipsoid Ellipsoid, double& Phi,
-                 double& Lambda);
+ZYL_API void TMToLatLong(double x, double y, double Lambda0, TGeoEllipsoid Ellipsoid, double& Phi,
+                         double& Lambda);
 
 /// UTM zone and latitude band of a position.
 /// @param[in] Latitude degrees.
@@ -227,10 +228,10 @@ void TMToLatLong(double x, double y, double Lambda0, TGeoEllipsoid Ellipsoid, do
 ///   (latitude -80..84, longitude -180 <= lon < 180) or for NaN.
 /// @param[out] ZoneLetter band letter 'C'..'X' without 'I' and 'O', 8 degrees
 ///   each from -80; 'X' spans 72..84 inclusive. A blank (space) with zone 0.
-void GeoToUTMZone(double Latitude, double Longitude, int32_t& Zone, char16_t& ZoneLetter);
+ZYL_API void GeoToUTMZone(double Latitude, double Longitude, int32_t& Zone, char16_t& ZoneLetter);
 /// UTM zone designation as text, the zone number followed by the band letter
 /// ("33U"); empty outside the UTM domain.
-String GeoToUTMZone(double Latitude, double Longitude);
+ZYL_API String GeoToUTMZone(double Latitude, double Longitude);
 
 /// Geographic position to UTM.
 /// @param[in] Latitude degrees.
@@ -242,8 +243,8 @@ String GeoToUTMZone(double Latitude, double Longitude);
 /// @param[out] Northing metres. The hemisphere follows the sign of the
 ///   projected northing (that is, of the latitude): a negative one gets the
 ///   false northing 10000000 added; the equator gives 0.
-void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, int32_t& Zone,
-                  double& Easting, double& Northing);
+ZYL_API void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, int32_t& Zone,
+                          double& Easting, double& Northing);
 
 /// UTM to geographic position.
 /// @param[in] Easting metres, including the false easting.
@@ -255,8 +256,8 @@ void LatLongToUTM(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, in
 /// @param[in] Ellipsoid the ellipsoid.
 /// @param[out] Latitude degrees.
 /// @param[out] Longitude degrees, not normalised.
-void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool SouthernHemisphere,
-                  TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude);
+ZYL_API void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool SouthernHemisphere,
+                          TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude);
 
 /// Geographic position to UPS, projected from the pole of the position's own
 /// hemisphere (latitude >= 0: north). No latitude limit applies.
@@ -268,8 +269,8 @@ void UTMToLatLong(double Easting, double Northing, int32_t Zone, bool SouthernHe
 ///   (normalised) longitude -180 (which +180 becomes).
 /// @param[out] Northing metres, false northing 2000000; exactly 2000000 for
 ///   longitudes +-90.
-void LatLongToUPS(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, double& Easting,
-                  double& Northing);
+ZYL_API void LatLongToUPS(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid,
+                          double& Easting, double& Northing);
 
 /// UPS to geographic position: at most six Newton steps, each a fixed amount
 /// of work; converged to the last bit in practice (four steps or fewer at
@@ -282,8 +283,8 @@ void LatLongToUPS(double Latitude, double Longitude, TGeoEllipsoid Ellipsoid, do
 ///   south (the pole itself: 90, or -90).
 /// @param[out] Longitude degrees, -180..180; at the pole 180 for the north and
 ///   0 for the south.
-void UPSToLatLong(double Easting, double Northing, bool SouthernHemisphere, TGeoEllipsoid Ellipsoid,
-                  double& Latitude, double& Longitude);
+ZYL_API void UPSToLatLong(double Easting, double Northing, bool SouthernHemisphere,
+                          TGeoEllipsoid Ellipsoid, double& Latitude, double& Longitude);
 
 // ===========================================================================
 // Geocentric coordinates and datum transformation
@@ -336,8 +337,8 @@ void UPSToLatLong(double Easting, double Northing, bool SouthernHemisphere, TGeo
 /// @param[in] Height ellipsoidal height, metres.
 /// @param[in] Ellipsoid the ellipsoid.
 /// @param[out] X, Y, Z geocentric coordinates, metres.
-void GeoToCartesian(double Latitude, double Longitude, double Height, TGeoEllipsoid Ellipsoid,
-                    double& X, double& Y, double& Z);
+ZYL_API void GeoToCartesian(double Latitude, double Longitude, double Height,
+                            TGeoEllipsoid Ellipsoid, double& X, double& Y, double& Z);
 
 /// Geocentric to geographic coordinates, Bowring's formula in one step.
 /// @param[in] X, Y, Z geocentric coordinates, metres (anything; not checked).
@@ -355,8 +356,8 @@ void GeoToCartesian(double Latitude, double Longitude, double Height, TGeoEllips
 /// through the point and the result is only roughly one of them; the
 /// latitude still stays within -90..90 (the equatorial plane gives 0 and
 /// height p - a exactly).
-void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, double& Latitude,
-                    double& Longitude, double& Height);
+ZYL_API void CartesianToGeo(double X, double Y, double Z, TGeoEllipsoid Ellipsoid, double& Latitude,
+                            double& Longitude, double& Height);
 
 /// Number of datums in the datum table; indexes run from 1 to GeoDatumCount.
 inline constexpr int32_t GeoDatumCount = 271;
@@ -382,7 +383,7 @@ struct TGeoDatum {
 /// @param[in] Index datum index, 1..GeoDatumCount.
 /// @param[out] Datum the row; untouched for an index outside the table.
 /// @return whether the index names a row.
-bool GetGeoDatum(int32_t Index, TGeoDatum& Datum);
+ZYL_API bool GetGeoDatum(int32_t Index, TGeoDatum& Datum);
 
 /// Status codes of HelmertTransform.
 inline constexpr int32_t htOk = 0;             ///< transformation done
@@ -406,9 +407,9 @@ inline constexpr int32_t htBadLongitude = -4;  ///< longitude outside -180..180
 ///   -3 (latitude), -4 (longitude); a bad index is reported before a bad
 ///   latitude or longitude, since then nothing is transformed. With -3 or -4
 ///   the transformation is still carried out on the values given.
-int32_t HelmertTransform(int32_t SourceDatum, double Latitude, double Longitude, double Height,
-                         int32_t TargetDatum, double& OutLatitude, double& OutLongitude,
-                         double& OutHeight);
+ZYL_API int32_t HelmertTransform(int32_t SourceDatum, double Latitude, double Longitude,
+                                 double Height, int32_t TargetDatum, double& OutLatitude,
+                                 double& OutLongitude, double& OutHeight);
 
 // ===========================================================================
 // Country table
@@ -441,6 +442,6 @@ inline constexpr int CountryCount = 231;
 /// Antilles" carry their withdrawn ISO codes (cs/scg, an/ant). Three rows have
 /// no capital (Antarctica, Nauru, Western Sahara). Nothing in the library
 /// reads the table; it is data for applications.
-extern const TCountryData CountryData[CountryCount];
+ZYL_API extern const TCountryData CountryData[CountryCount];
 
 }  // namespace zyl

@@ -1,5 +1,5 @@
-// Internals of the geodesy module that its tests look into. Not part of the
-// public interface: names and signatures may change without notice.
+// Internals of the geodesy module that its tests look into; names and
+// signatures may change without notice.
 #pragma once
 
 #include <cstdint>

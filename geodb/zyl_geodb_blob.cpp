@@ -8,6 +8,7 @@
 
 #include "geodb/zyl_geodb.h"
 #include "geodb/zyl_geodb_detail.h"
+#include "geodb/zyl_geodb_writelock_detail.h"
 #include "platform/rtl/zyl_files.h"
 #include "support/zyl_filesys.h"
 #include "support/zyl_stringl.h"
@@ -23,13 +24,14 @@ int32_t Percent(int64_t Part, int64_t Whole) {
 }
 }  // namespace
 
-void TGeoDB::WriteBlobBlock(const char16_t* Operation, TgdbData& Rec, const TBlobSource& Blob) {
+void TGeoDB::WriteBlobBlock(const char16_t* Operation, TgdbData& Rec, const TBlobSource& Blob,
+                            TFileStream& Data) {
   const String op(Operation);
   TMetaInfo meta = Blob.MetaInfo ? *Blob.MetaInfo : TMetaInfo{};
   if (!Blob.FromFile && (Blob.Size < 0 || (Blob.Size > 0 && Blob.Data == nullptr))) {
     RaiseError(op + u": invalid BLOB data.");
   }
-  const String source = meta.FilePath.ToString();
+  const String source = Blob.SourcePath ? *Blob.SourcePath : meta.FilePath.ToString();
   int64_t length = Blob.Size;
   if (Blob.FromFile) {
     length = FileSize(source);
@@ -40,7 +42,7 @@ void TGeoDB::WriteBlobBlock(const char16_t* Operation, TgdbData& Rec, const TBlo
   } else {
     Rec.Size = Blob.Size;
   }
-  TFileStream f(FNameGDD, fmOpenReadWrite);
+  TFileStream& f = Data;
   const int64_t offset = f.Size();
   if (offset + kMetaSize + std::max<int64_t>(length, 0) > kMaxDataFile) {
     RaiseError(op + u": the data file would exceed 2 GiB.");
@@ -87,8 +89,14 @@ TMetaInfo TGeoDB::ReadMeta(TFileStream& File, int32_t Entry, const char16_t* Ope
   return meta;
 }
 
-int32_t TGeoDB::EntryForRead(int32_t DBEntry) const {
+int32_t TGeoDB::EntryForRead(int32_t DBEntry) {
   if (FNameGDD.empty()) return 0;
+  // A compaction that failed after it counted as done has moved the blocks
+  // in memory only: its renames are finished before reading by the new
+  // offsets.
+  if (FUnfinishedWork) {
+    const TWriteLock finish(*this, FNameLock, u"GarbageCollection", TWriteLock::kIndexes);
+  }
   const int32_t n = std::max<int32_t>(DBEntry, 1);
   return n <= FNumSumItems ? n : 0;
 }
@@ -200,10 +208,12 @@ bool TGeoDB::GetMetaInfo(int32_t DBEntry, TMetaInfo& MetaInfo) {
 bool TGeoDB::UpdateMetaInfo(int32_t DBEntry, const TMetaInfo& MetaInfo) {
   const int32_t entry = EntryForRead(DBEntry);
   if (entry == 0 || FSumData[static_cast<std::size_t>(entry) - 1].ItemKind != gitBLOB) return false;
+  TWriteLock lock(*this, FNameLock, u"UpdateMetaInfo", TWriteLock::kChange);
   TFileStream f(FNameGDD, fmOpenReadWrite);
   ReadMeta(f, entry, u"UpdateMetaInfo", false);
   f.Seek(FSumData[static_cast<std::size_t>(entry) - 1].BlobOffset, soBeginning);
   f.WriteBuffer(&MetaInfo, kMetaSize);
+  if (FSyncWrites) f.Sync();
   return true;
 }
 
@@ -230,14 +240,14 @@ int32_t TGeoDB::AddBLOB(const String& FileName, const String& FNameInDB, const S
                         TDateTime Date, int32_t StateFlag, float LatLow, float LatHigh,
                         float LongLow, float LongHigh, float Altitude, uint8_t ClassNumber,
                         int32_t UserTag, const TMetaInfo& MInfo) {
-  const int32_t entry = AddBLOB(FileName, FNameInDB, Date, StateFlag, LatLow, LatHigh, LongLow,
-                                LongHigh, Altitude, ClassNumber, UserTag, MInfo);
-  TMetaInfo meta;
-  if (entry > 0 && GetMetaInfo(entry, meta)) {
-    meta.FilePath = OrgFilePath;
-    UpdateMetaInfo(entry, meta);
-  }
-  return entry;
+  // The metadata is stored with OrgFilePath at once instead of being
+  // rewritten after the add: the entry never holds the other path.
+  TMetaInfo meta = MInfo;
+  meta.FilePath = FileName;
+  const String source = meta.FilePath.ToString();  // cut as the stored path would be
+  meta.FilePath = OrgFilePath;
+  return AddData(StripPath(FNameInDB), {}, false, gitBLOB, ClassNumber, Date, StateFlag, LatLow,
+                 LatHigh, LongLow, LongHigh, Altitude, UserTag, {&meta, nullptr, 0, true, &source});
 }
 
 int32_t TGeoDB::AddBLOB(const TgdbName& Name, TDateTime Date, int32_t StateFlag, float LatLow,

@@ -28,30 +28,43 @@ inline const char16_t* const kDataExt = u".zylgdd";
 inline const char16_t* const kCommitExt = u".zylgcm";
 inline const char16_t* const kTempSuffix = u".tmp";
 /// Journal of an entry record being written over another (see
-/// TGeoDB::OverwriteEntry): present only while such a write is under way.
+/// TGeoDB::OverwriteEntry): present only while such a write is under way, or
+/// after one failed; whoever takes the write lock next redoes it first.
 inline const char16_t* const kJournalExt = u".zylgjn";
+/// Lock file of the writers: its lock is held while a component writes; its
+/// 8 bytes count the changes (see TGeoDB::TWriteLock). Never part of the data.
+inline const char16_t* const kLockExt = u".zylglk";
+
+// Sync: make each step durable before the next (TGeoDB::SyncWrites).
 
 /// Completes a compaction whose commit marker exists (renaming its new files
-/// over the old ones), or drops the files of one that did not reach it.
-void FinishCompaction(const String& Base);
+/// over the old ones, then dropping the marker), or drops the files of one
+/// that did not reach it.
+/// @throw EInOutError when a rename or the removal of the marker fails.
+void FinishCompaction(const String& Base, bool Sync);
 
 /// Writes Rec at entry Entry of the entry file and cuts the file to NewCount
 /// records when it is longer. Doing it twice does no harm.
 void ApplyEntryOverwrite(const String& EntryFile, int32_t Entry, const TgdbData& Rec,
-                         int32_t NewCount);
+                         int32_t NewCount, bool Sync);
 
 /// Records an overwrite of entry Entry (see ApplyEntryOverwrite) in the
-/// journal of Base; the journal appears whole or not at all.
-void WriteEntryJournal(const String& Base, int32_t Entry, const TgdbData& Rec, int32_t NewCount);
+/// journal of Base; the journal appears whole or not at all. The folder is
+/// not synced (the caller does it after its commit).
+void WriteEntryJournal(const String& Base, int32_t Entry, const TgdbData& Rec, int32_t NewCount,
+                       bool Sync = false);
 
 /// Redoes the overwrite that the journal of Base records, when there is one,
 /// and drops the journal. A damaged journal belongs to a write that never
 /// began: it is dropped and nothing changes.
-void FinishEntryOverwrite(const String& Base);
+/// @throw EInOutError when the overwrite or the removal of the journal fails.
+void FinishEntryOverwrite(const String& Base, bool Sync);
 
 /// Creates FileName holding Bytes through a temporary file and a rename, so
-/// that a crash never leaves a partly written file under the final name.
-void CreateFileAtomically(const String& FileName, const void* Bytes, int64_t Count);
+/// that a crash never leaves a partly written file under the final name. With
+/// Sync the content is durable before the rename; the folder is not synced.
+/// When it raises, FileName has not been created (nor replaced).
+void CreateFileAtomically(const String& FileName, const void* Bytes, int64_t Count, bool Sync);
 
 /// Name of index file k (0 .. 4) of a base name.
 inline String IndexFileName(const String& Base, int K) {
@@ -96,17 +109,20 @@ std::size_t RecordCount(const TFileStream& File) {
   return static_cast<std::size_t>(File.Size() / static_cast<int64_t>(sizeof(T)));
 }
 
-/// Creates (truncates) FileName and writes Count records.
+/// Creates (truncates) FileName and writes Count records; with Sync they
+/// are durable when it returns.
 template <class T>
-void WriteRecords(const String& FileName, const T* Records, std::size_t Count) {
+void WriteRecords(const String& FileName, const T* Records, std::size_t Count, bool Sync = false) {
   TFileStream f(FileName, fmCreate);
   if (Count > 0) f.WriteBuffer(Records, static_cast<int64_t>(Count * sizeof(T)));
+  if (Sync) f.Sync();
 }
 
 /// Rewrites FileName with Count records without truncating it first: the
 /// records are written over the old ones and the file is then cut to their
 /// length. (Truncating to zero first makes some file systems flush the file
-/// at every rewrite; a torn rewrite is caught by the index checks at opening.)
+/// at every rewrite; a torn rewrite is caught by the index checks at opening,
+/// which is also why index files are never synced.)
 template <class Index>
 void RewriteRecords(const String& FileName, const Index& Ix) {
   TFileStream f(FileName, FileExists(FileName) ? fmOpenReadWrite : fmCreate);

@@ -1,14 +1,18 @@
 // TGeoDB: adding, replacing, updating and deleting entries, and writing their
 // polygon blocks. The order of the writes is what makes a crash harmless:
 // the system data first (an identifier is never handed out twice), then the
-// block (an orphan at worst), then the entry record, then the index files
-// (rebuilt at the next opening when they lag behind).
+// block (an orphan at worst), then the entry record (appended, or written
+// over another through the journal), then the index files (rebuilt at the
+// next opening when they lag behind). With SyncWrites each file is synced
+// before the next write relies on it.
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "geodb/zyl_geodb.h"
 #include "geodb/zyl_geodb_detail.h"
+#include "geodb/zyl_geodb_writelock_detail.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_files.h"
 
@@ -27,23 +31,23 @@ void CopyName(TgdbName& Dest, const TgdbName& Source) {
 
 }  // namespace
 
-void TGeoDB::WriteEntry(int32_t Entry, const TgdbData& Rec) {
-  // Written at its slot rather than at the end of the file, so that a partial
-  // record left by a crash is overwritten instead of shifting every later one.
-  TFileStream f(FNameGDS, fmOpenReadWrite);
-  f.Seek(static_cast<int64_t>(Entry - 1) * kRecordSize, soBeginning);
-  f.WriteBuffer(&Rec, kRecordSize);
-}
-
 // A record written over another can be torn by a crash: a write that spans a
 // page boundary of the file may stop between the pages, leaving a record that
-// is neither the old one nor the new one. So the write is journalled first
-// and redone by the next opening when the journal is still there.
-void TGeoDB::OverwriteEntry(int32_t Entry, const TgdbData& Rec, int32_t NewCount) {
-  const String base = DBName();
-  WriteEntryJournal(base, Entry, Rec, NewCount);
-  ApplyEntryOverwrite(FNameGDS, Entry, Rec, NewCount);
-  DeleteFile(base + kJournalExt);
+// is neither the old one nor the new one. So the write is journalled first;
+// from then on it counts as done, and a journal still there after a failure
+// or crash is redone by the next writer that takes the lock.
+void TGeoDB::OverwriteEntry(int32_t Entry, const TgdbData& Rec, int32_t NewCount,
+                            const std::function<void()>& Commit) {
+  const String journal = DBName() + kJournalExt;
+  WriteEntryJournal(DBName(), Entry, Rec, NewCount, FSyncWrites);
+  FUnfinishedWork = true;
+  Commit();
+  if (FSyncWrites) SyncDirectory(journal);
+  ApplyEntryOverwrite(FNameGDS, Entry, Rec, NewCount, FSyncWrites);
+  // When the journal cannot be removed, the next writer redoes it first.
+  if (!DeleteFile(journal)) return;
+  FUnfinishedWork = false;
+  if (FSyncWrites) SyncDirectory(journal);
 }
 
 void TGeoDB::CheckBlock(const char16_t* Operation, int32_t Entry, int64_t DataSize,
@@ -76,10 +80,10 @@ TgdbData TGeoDB::BuildRecord(const TgdbName& Name, bool Closed, TgdbItem Kind, u
 }
 
 void TGeoDB::WriteBlock(const char16_t* Operation, TgdbData& Rec, const TgdbPolygon& Polygon,
-                        const TBlobSource& Blob) {
+                        const TBlobSource& Blob, TFileStream* Data) {
   if (Rec.ItemKind == gitBLOB) {
     Rec.Closed = 0;
-    WriteBlobBlock(Operation, Rec, Blob);
+    WriteBlobBlock(Operation, Rec, Blob, *Data);
     return;
   }
   if (!IsPolygonKind(Rec.ItemKind)) {
@@ -96,7 +100,7 @@ void TGeoDB::WriteBlock(const char16_t* Operation, TgdbData& Rec, const TgdbPoly
     if (p.Longit < Rec.LongLow) Rec.LongLow = p.Longit;
     if (p.Longit > Rec.LongHigh) Rec.LongHigh = p.Longit;
   }
-  TFileStream f(FNameGDD, fmOpenReadWrite);
+  TFileStream& f = *Data;
   const int64_t offset = f.Size();
   const int64_t bytes =
       static_cast<int64_t>(Polygon.size()) * static_cast<int64_t>(sizeof(TSCoords));
@@ -120,18 +124,52 @@ int32_t TGeoDB::AddData(const TgdbName& Name, const TgdbPolygon& Polygon, bool C
   if (FNameGDD.empty()) return -1;
   // Identifiers are 32-bit and never reused: the last one ends the database.
   if (FSystemData.HighestID == INT32_MAX) RaiseError(u"AddData: no identifier left.");
+  TWriteLock lock(*this, FNameLock, u"AddData", TWriteLock::kAdd);
+  try {
+    return AddLocked(Name, Polygon, Closed, Kind, ClassNumber, Date, StateFlag, LatLow, LatHigh,
+                     LongLow, LongHigh, Altitude, UserTag, Blob);
+  } catch (...) {
+    // A session opens its files again at the next add.
+    ReleaseSessionFiles();
+    throw;
+  }
+}
+
+int32_t TGeoDB::AddLocked(const TgdbName& Name, const TgdbPolygon& Polygon, bool Closed,
+                          TgdbItem Kind, uint8_t ClassNumber, TDateTime Date, int32_t StateFlag,
+                          float LatLow, float LatHigh, float LongLow, float LongHigh,
+                          float Altitude, int32_t UserTag, const TBlobSource& Blob) {
   Progress(0);
   ++FSystemData.HighestID;
-  WriteSystemData(u"AddData");
+  std::unique_ptr<TFileStream> ownData;
+  TFileStream* data = nullptr;
+  try {
+    data = &WritableFile(FNameGDD, ownData);
+    data->Seek(0, soBeginning);
+    data->WriteBuffer(&FSystemData, kSystemDataSize);
+  } catch (const Exception&) {
+    RaiseError(u"AddData: cannot open database.");
+  }
   TgdbData rec = BuildRecord(Name, Closed, Kind, ClassNumber, Date, StateFlag, LatLow, LatHigh,
                              LongLow, LongHigh, Altitude, UserTag);
   rec.ItemId = FSystemData.HighestID;
-  WriteBlock(u"AddData", rec, Polygon, Blob);
+  WriteBlock(u"AddData", rec, Polygon, Blob, data);
+  // The identifier and the block are on the disk before the record that
+  // refers to them.
+  if (FSyncWrites) data->Sync();
+  ownData.reset();
   const int32_t entry = FNumSumItems + 1;
-  WriteEntry(entry, rec);
+  std::unique_ptr<TFileStream> ownEntries;
+  TFileStream& f = WritableFile(FNameGDS, ownEntries);
+  // Written at its slot rather than at the end of the file, so that a partial
+  // record left by a crash is overwritten instead of shifting every later one.
+  f.Seek(static_cast<int64_t>(entry - 1) * kRecordSize, soBeginning);
+  f.WriteBuffer(&rec, kRecordSize);
+  // The record is in the file: from here on the entry exists.
   FSumData.push_back(rec);
   FNumSumItems = entry;
   InsertIntoIndex(entry, rec);
+  if (FSyncWrites) f.Sync();
   SaveIndexesUnlessLazy();
   Progress(100);
   return entry;
@@ -142,36 +180,49 @@ void TGeoDB::ReplaceData(int32_t DBEntry, const TgdbName& Name, const TgdbPolygo
                          int32_t StateFlag, float LatLow, float LatHigh, float LongLow,
                          float LongHigh, float Altitude, int32_t UserTag, const TBlobSource& Blob) {
   if (FNameGDD.empty() || DBEntry < 1 || DBEntry > FNumSumItems) return;
+  TWriteLock lock(*this, FNameLock, u"ReplaceData", TWriteLock::kChange);
   Progress(0);
   TgdbData rec = BuildRecord(Name, Closed, Kind, ClassNumber, Date, StateFlag, LatLow, LatHigh,
                              LongLow, LongHigh, Altitude, UserTag);
   rec.ItemId = FSumData[static_cast<std::size_t>(DBEntry) - 1].ItemId;
-  WriteBlock(u"ReplaceData", rec, Polygon, Blob);
-  OverwriteEntry(DBEntry, rec, FNumSumItems);
-  RemoveIndexEntries(DBEntry);  // finds the old keys in the table
-  FSumData[static_cast<std::size_t>(DBEntry) - 1] = rec;
-  InsertIntoIndex(DBEntry, rec);
+  if (Kind == gitBLOB || IsPolygonKind(Kind)) {
+    TFileStream data(FNameGDD, fmOpenReadWrite);
+    WriteBlock(u"ReplaceData", rec, Polygon, Blob, &data);
+    if (FSyncWrites) data.Sync();
+  } else {
+    WriteBlock(u"ReplaceData", rec, Polygon, Blob, nullptr);
+  }
+  OverwriteEntry(DBEntry, rec, FNumSumItems, [&] { ReplaceInMemory(DBEntry, rec); });
   SaveIndexesUnlessLazy();
   Progress(100);
+}
+
+void TGeoDB::ReplaceInMemory(int32_t Entry, const TgdbData& Rec) {
+  RemoveIndexEntries(Entry);  // finds the old keys in the table
+  FSumData[static_cast<std::size_t>(Entry) - 1] = Rec;
+  InsertIntoIndex(Entry, Rec);
 }
 
 void TGeoDB::DeleteData(int32_t DbEntry) {
   const int32_t n = FNumSumItems;
   if (FNameGDS.empty() || DbEntry < 1 || DbEntry > n) return;
+  TWriteLock lock(*this, FNameLock, u"DeleteData", TWriteLock::kChange);
   const TgdbData last = FSumData[static_cast<std::size_t>(n) - 1];
   // Copy first, cut second, both redone from the journal after a crash.
-  OverwriteEntry(DbEntry, last, n - 1);
-  RemoveIndexEntries(DbEntry);
-  // The moved entry's index records follow it to its new number.
-  if (DbEntry != n) RenumberIndexEntries(n, DbEntry);
-  FSumData[static_cast<std::size_t>(DbEntry) - 1] = last;
-  FSumData.pop_back();
-  FNumSumItems = n - 1;
+  OverwriteEntry(DbEntry, last, n - 1, [&] {
+    RemoveIndexEntries(DbEntry);
+    // The moved entry's index records follow it to its new number.
+    if (DbEntry != n) RenumberIndexEntries(n, DbEntry);
+    FSumData[static_cast<std::size_t>(DbEntry) - 1] = last;
+    FSumData.pop_back();
+    FNumSumItems = n - 1;
+  });
   SaveIndexesUnlessLazy();
 }
 
 void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
   if (FNameGDD.empty() || DbEntry < 1 || DbEntry > FNumSumItems) return;
+  TWriteLock lock(*this, FNameLock, u"UpdateBasicData", TWriteLock::kChange);
   TgdbData rec = FSumData[static_cast<std::size_t>(DbEntry) - 1];
   CopyName(rec.Name, GdbData.Name);
   rec.Altitude = GdbData.Altitude;
@@ -186,10 +237,7 @@ void TGeoDB::UpdateBasicData(int32_t DbEntry, const TgdbData& GdbData) {
     rec.LongLow = GdbData.LongLow;
     rec.LongHigh = GdbData.LongHigh;
   }
-  OverwriteEntry(DbEntry, rec, FNumSumItems);
-  RemoveIndexEntries(DbEntry);
-  FSumData[static_cast<std::size_t>(DbEntry) - 1] = rec;
-  InsertIntoIndex(DbEntry, rec);
+  OverwriteEntry(DbEntry, rec, FNumSumItems, [&] { ReplaceInMemory(DbEntry, rec); });
   SaveIndexesUnlessLazy();
 }
 

@@ -165,8 +165,11 @@ std::vector<int32_t> TGeoDB::EntriesInBox(double LatLow, double LatHigh, double 
         Ix.PartitionPoint([From](const TIxLLRec& r) { return r.LLValue < From; });
     return Range{&Ix, std::min(begin, end), end};
   };
-  const Range lat = range(FIx1LatLo, LatLow - FMaxLatExtent, LatHigh);
-  const Range lon = range(FIx3LongLo, LongLow - FMaxLongExtent, LongHigh);
+  // Rounded outward (as the extents are): a window that rounds inward misses
+  // an entry that just touches the box.
+  const Range lat = range(FIx1LatLo, std::nextafter(LatLow - FMaxLatExtent, -HUGE_VAL), LatHigh);
+  const Range lon =
+      range(FIx3LongLo, std::nextafter(LongLow - FMaxLongExtent, -HUGE_VAL), LongHigh);
   const Range& best = lon.end - lon.begin < lat.end - lat.begin ? lon : lat;
   best.ix->ForEachInRange(best.begin, best.end, [&](const TIxLLRec& r) {
     if (meets(FSumData[static_cast<std::size_t>(r.index)])) result.push_back(r.index + 1);
@@ -182,9 +185,10 @@ void TGeoDB::SortIxInto(TLLIndex& Ix, const TIxLLRec& Rec, bool Sorted) {
 
 void TGeoDB::GrowExtents(const TgdbData& Rec) {
   // Only ever grows between rebuilds: a stale larger extent widens the search
-  // of EntriesInBox but never misses an entry.
-  const double lat = double(Rec.LatHigh) - double(Rec.LatLow);
-  const double lon = double(Rec.LongHigh) - double(Rec.LongLow);
+  // of EntriesInBox but never misses an entry. The difference of two floats
+  // can be inexact in double (80 - -2e-9): rounded up, it never falls short.
+  const double lat = std::nextafter(double(Rec.LatHigh) - double(Rec.LatLow), HUGE_VAL);
+  const double lon = std::nextafter(double(Rec.LongHigh) - double(Rec.LongLow), HUGE_VAL);
   if (lat > FMaxLatExtent) FMaxLatExtent = lat;
   if (lon > FMaxLongExtent) FMaxLongExtent = lon;
 }
@@ -272,7 +276,7 @@ void TGeoDB::BuildIndexes() {
 
 void TGeoDB::RecalcIndexes() {
   BuildIndexes();
-  SaveIndexesUnlessLazy();
+  if (!FLazyWrite) SaveIndexesLocked(u"RecalcIndexes");
 }
 
 bool TGeoDB::LoadIndexes(std::vector<uint32_t> (&Keys)[5]) {

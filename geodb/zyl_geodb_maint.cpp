@@ -6,6 +6,7 @@
 
 #include "geodb/zyl_geodb.h"
 #include "geodb/zyl_geodb_detail.h"
+#include "geodb/zyl_geodb_writelock_detail.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_exception.h"
 #include "platform/rtl/zyl_files.h"
@@ -16,6 +17,7 @@ using namespace geodb_detail;
 
 void TGeoDB::GarbageCollection() {
   if (FNameGDD.empty()) return;
+  TWriteLock lock(*this, FNameLock, u"GarbageCollection", TWriteLock::kChange);
   Progress(0);
   TFileStream in(FNameGDD, fmOpenRead);
   const int64_t dataSize = in.Size();
@@ -50,18 +52,24 @@ void TGeoDB::GarbageCollection() {
       Progress(static_cast<int32_t>(
           Round(100.0 * static_cast<double>(i + 1) / static_cast<double>(recs.size()))));
     }
-    WriteRecords(newEntries, recs.data(), recs.size());
+    if (FSyncWrites) out.Sync();
+    WriteRecords(newEntries, recs.data(), recs.size(), FSyncWrites);
+    // From the marker on, the compaction counts as done: the renames are
+    // finished by whoever takes the write lock next if they fail or a crash
+    // stops them.
+    const char marker[] = "compaction";
+    CreateFileAtomically(DBName() + kCommitExt, marker, sizeof marker, FSyncWrites);
   } catch (...) {
     DeleteFile(newData);
     DeleteFile(newEntries);
     throw;
   }
-  // From the marker on, the compaction is complete: a crash during the renames
-  // is finished by the next opening.
-  const char marker[] = "compaction";
-  CreateFileAtomically(FNameGDS.substr(0, FNameGDS.size() - 7) + kCommitExt, marker, sizeof marker);
-  FinishCompaction(DBName());
   FSumData = std::move(recs);
+  FUnfinishedWork = true;
+  // The renames replace the files a session keeps open.
+  ReleaseSessionFiles();
+  FinishCompaction(DBName(), FSyncWrites);
+  FUnfinishedWork = false;
   Progress(100);
 }
 

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_shortstring.h"
 #include "platform/rtl/zyl_types.h"
 #include "support/zyl_geotypes.h"
@@ -27,7 +28,7 @@ static_assert(std::endian::native == std::endian::little,
 
 /// Error of the database module. A TGeoDB raises it in the component form
 /// `Component "Name": text`.
-class EZYLGeoDBError : public EZYLError {
+class ZYL_API EZYLGeoDBError : public EZYLError {
  public:
   using EZYLError::EZYLError;
 };
@@ -56,11 +57,11 @@ enum TgdbItem : uint8_t {
 
 /// Names of the item kinds, indexed by TgdbItem: "Border", "Town", "City",
 /// "Lake", "River", "Road", "Route", "BLOB", "Undefined".
-extern const String GDB_ITEMNAMES[9];
+ZYL_API extern const String GDB_ITEMNAMES[9];
 
 /// True for the six kinds whose block is a polygon (gitBorder, gitCity,
 /// gitLake, gitRiver, gitRoad, gitRoute).
-bool IsPolygonKind(TgdbItem Kind) noexcept;
+ZYL_API bool IsPolygonKind(TgdbItem Kind) noexcept;
 
 /// The five metadata fields of a TMetaInfo. Declared for callers.
 enum TMetaItem : uint8_t { miKwd, miCaption, miFilePath, miDescriptor, miComment };
@@ -165,31 +166,31 @@ static_assert(offsetof(TIxItemIDRec, index) == 4 && offsetof(TIxLLRec, index) ==
 /// BlobOffset -1, ItemId, ClassFlag, Tag, StateFlag, the box and Altitude 0,
 /// ItemKind gitUndefined, Closed false, Date the current local date and time.
 /// NumPoints/Size and the unused bytes are left as they are.
-void ClearGdbData(TgdbData& Data);
+ZYL_API void ClearGdbData(TgdbData& Data);
 
 /// Makes the five metadata strings empty (length bytes 0); the other bytes
 /// are left as they are.
-void ClearMetaInfo(TMetaInfo& MetaInfo);
+ZYL_API void ClearMetaInfo(TMetaInfo& MetaInfo);
 
 /// The record's LatLow and LongLow: the location of a town, the south-west
 /// corner of the box of any other entry.
-TSCoords ExtractLocation(const TgdbData& Data);
+ZYL_API TSCoords ExtractLocation(const TgdbData& Data);
 
 /// Latitude as text: the value clamped into -90 .. 90, its absolute value
 /// formatted by DegreeToStr(value, Format, Precision), then " S" when the
 /// clamped value is below 0, otherwise " N" (-0 gives " N").
-String GeoLatitude(double Latitude, TDegreeFormat Format, int32_t Precision);
+ZYL_API String GeoLatitude(double Latitude, TDegreeFormat Format, int32_t Precision);
 
 /// Longitude as text: clamped into -180 .. 180, suffix " W" below 0, else " E".
-String GeoLongitude(double Longitude, TDegreeFormat Format, int32_t Precision);
+ZYL_API String GeoLongitude(double Longitude, TDegreeFormat Format, int32_t Precision);
 
 /// True when the entry refers to a block of the data file: a BLOB, or a
 /// polygon kind whose BlobOffset is not negative.
-bool HasBlock(const TgdbData& Data) noexcept;
+ZYL_API bool HasBlock(const TgdbData& Data) noexcept;
 
 /// Bytes of the entry's block: 1024 + Size for a BLOB, 8 per point for a
 /// polygon, 0 without a block; -1 when the count is negative (damaged).
-int64_t BlockBytes(const TgdbData& Data) noexcept;
+ZYL_API int64_t BlockBytes(const TgdbData& Data) noexcept;
 
 /// Key of coordinate index K of an entry: 1 LatLow, 2 LatHigh, 3 LongLow,
 /// 4 LongHigh. Inline: opening gathers it for every entry.
@@ -212,7 +213,7 @@ inline float CoordinateKey(const TgdbData& Data, int K) {
 /// for bit, so that a NaN key matches its own entry) and keys ascending (NaN
 /// keys compare with nothing). Used at opening, by the file check of the
 /// command-line tool and by tests; it stops at the first problem.
-class TIndexCheck {
+class ZYL_API TIndexCheck {
  public:
   /// Index K: 0 the identifiers, 1 .. 4 the coordinates (CoordinateKey).
   /// NumRecords is the length of the index.
@@ -260,6 +261,6 @@ std::string IndexProblem(const std::vector<TgdbData>& Entries, int K,
 /// ".zylgdd".
 /// @throw EInOutError when the data file cannot be opened or is shorter than
 ///   260 bytes.
-TgdbSystemData ReadSystemInformation(const String& FileName);
+ZYL_API TgdbSystemData ReadSystemInformation(const String& FileName);
 
 }  // namespace zyl

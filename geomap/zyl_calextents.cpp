@@ -18,8 +18,9 @@ constexpr double kCircumference = 40074155.889191404;      // 2 pi * 6378000
 }  // namespace
 
 void TGeoCalibration::CalcExtentsAndResolution() {
-  const int32_t W = FMapImgWidth;
-  const int32_t H = FMapImgHeight;
+  const TMapImageInfo image = MapImage();
+  const int32_t W = image.Width;
+  const int32_t H = image.Height;
   const auto convert = [this](int32_t x, int32_t y) {
     bool valid = false;
     TCoords c;

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "geomap/zyl_calfile_detail.h"
 #include "geomap/zyl_calibration.h"
@@ -45,7 +46,8 @@ int32_t TStreamSource::NextTag(String& Attributes, String& Content) {
 
 bool FindHeaderLine(TXMLSource& Source, const String& Root, const String& DataID,
                     THeaderLine& Header) {
-  const String wanted = LowerAscii(DataID);
+  // Header identifiers are read trimmed, so the request is compared trimmed.
+  const String wanted = TrimBlanks(LowerAscii(DataID));
   const String tag = u"<" + Root;
   String line;
   while (Source.ReadLine(line)) {
@@ -54,7 +56,7 @@ bool FindHeaderLine(TXMLSource& Source, const String& Root, const String& DataID
     THeaderLine candidate{line, lower};
     bool present = false;
     const String id = HeaderAttribute(candidate, u"id=", true, present);
-    if (wanted.empty() || id == wanted) {
+    if (DataID.empty() || id == wanted) {
       Header = std::move(candidate);
       return true;
     }
@@ -65,15 +67,26 @@ bool FindHeaderLine(TXMLSource& Source, const String& Root, const String& DataID
 String HeaderAttribute(const THeaderLine& Header, const String& Name, bool FromLower,
                        bool& Present) {
   Present = false;
-  const int32_t p = PosOfNth(Name, Header.Lower, 1, false, 1);
-  if (p == 0) return String();
-  const int32_t open = PosOfNth(u"\"", Header.Lower, p, false, 1);
-  const int32_t close = PosOfNth(u"\"", Header.Lower, p, false, 2);
-  if (open == 0 || close == 0) return String();
+  const String& lower = Header.Lower;
+  // The name counts only outside quoted values, so that an identifier
+  // holding "map=" is not taken for the map attribute.
+  std::size_t at = String::npos;
+  bool quoted = false;
+  for (std::size_t i = 0; i < lower.size() && at == String::npos; ++i) {
+    if (lower[i] == u'"') {
+      quoted = !quoted;
+    } else if (!quoted && lower.compare(i, Name.size(), Name) == 0) {
+      at = i;
+    }
+  }
+  if (at == String::npos) return String();
+  const std::size_t open = lower.find(u'"', at + Name.size());
+  if (open == String::npos) return String();
+  const std::size_t close = lower.find(u'"', open + 1);
+  if (close == String::npos) return String();
   Present = true;
   const String& text = FromLower ? Header.Lower : Header.Line;
-  return TrimBlanks(
-      text.substr(static_cast<std::size_t>(open), static_cast<std::size_t>(close - open - 1)));
+  return TrimBlanks(text.substr(open + 1, close - open - 1));
 }
 
 int32_t AttributeValuePos(const String& Attributes, const String& Name) {
@@ -81,6 +94,19 @@ int32_t AttributeValuePos(const String& Attributes, const String& Name) {
   if (p == 0) return 0;
   const int32_t open = PosOfNth(u"\"", Attributes, p, false, 1);
   return open == 0 ? 0 : open + 1;
+}
+
+void CheckHeaderTexts(const String& Prefix, const String& DataID, const String& MapFName,
+                      const String& Caption) {
+  const std::pair<const char16_t*, const String*> texts[] = {
+      {u"identifier", &DataID}, {u"map name", &MapFName}, {u"caption", &Caption}};
+  for (const auto& [what, text] : texts) {
+    const String reason = UnwritableAttributeReason(*text);
+    if (!reason.empty()) {
+      throw EZYLGeoMapError(Prefix + u"cannot write the calibration: the " + what + u" holds " +
+                            reason);
+    }
+  }
 }
 
 }  // namespace calib_detail
@@ -291,7 +317,7 @@ bool ParseCalSet(TXMLSource& Source, const String& DataID, TCalibData& CalData,
     const int32_t ix = StringIx(model, CalibModelNames, 6);
     Model = ix > 0 ? static_cast<TCalibModel>(ix - 1) : cmUndefined;
   }
-  CalData.MapFName = HeaderAttribute(header, u"map=", true, present);
+  CalData.MapFName = HeaderAttribute(header, u"map=", false, present);
   CalData.Caption = HeaderAttribute(header, u"caption=", false, present);
   CalData.NumCalLines = 0;
   ReadCalTags(Source, CalData, u"ParseCalibData: ", false);
@@ -302,6 +328,7 @@ bool ParseCalSet(TXMLSource& Source, const String& DataID, TCalibData& CalData,
 
 void WriteRawCalDataToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID,
                                   const TCalibData& CalData, TCalibModel Model) {
+  CheckHeaderTexts(u"WriteRawCalDataToOpenXMLFile: ", DataID, CalData.MapFName, CalData.Caption);
   WriteCalSet([&File](const String& s) { File.WriteLn(s); }, true, WriteHeader, DataID, CalData,
               Model);
 }
@@ -334,10 +361,10 @@ bool TGeoCalibration::ReadCalSet(TXMLSource& Source, const String& DataID) {
   for (int m = cmParabolicIp; m < cmUndefined; ++m) {
     if (present && model == CalibModelNames[m]) FCalibModel = static_cast<TCalibModel>(m);
   }
-  FCalibData.MapFName = HeaderAttribute(header, u"map=", true, present);
+  FCalibData.MapFName = HeaderAttribute(header, u"map=", false, present);
   FCalibData.Caption = HeaderAttribute(header, u"caption=", false, present);
   ClearCalibData();
-  ReadCalTags(Source, FCalibData, u"Component \"" + FName + u"\": ", true);
+  ReadCalTags(Source, FCalibData, u"Component \"" + FOwner.Name + u"\": ", true);
   const bool usable = RecalcGratMat();
   if (!FCalibData.MapFName.empty()) RequestMapImage(FCalibData.MapFName);
   ModelRefit();
@@ -365,14 +392,22 @@ bool TGeoCalibration::LoadCalDataFromXML(TStream* InStream, const String& DataID
   return ReadCalSet(source, DataID);
 }
 
+String TGeoCalibration::MapNameToWrite(const String& DataID) const {
+  String map = FOwner.ImageProvider ? MapImgFile() : FCalibData.MapFName;
+  CheckHeaderTexts(u"Component \"" + FOwner.Name + u"\": ", DataID, map, FCalibData.Caption);
+  return map;
+}
+
 void TGeoCalibration::WriteCalDataToOpenXMLFile(TTextFile& File, bool WriteHeader,
                                                 const String& DataID) {
+  String map = MapNameToWrite(DataID);
   CalcExtentsAndResolution();
-  FCalibData.MapFName = FMapImgFile;
+  FCalibData.MapFName = std::move(map);
   WriteRawCalDataToOpenXMLFile(File, WriteHeader, DataID, FCalibData, FCalibModel);
 }
 
 void TGeoCalibration::SaveCalDataAsXML(const String& FileName, const String& DataID) {
+  MapNameToWrite(DataID);  // a refusal must come before the file is truncated
   TTextFile file;
   file.Rewrite(FileName);
   WriteCalDataToOpenXMLFile(file, true, DataID);
@@ -381,8 +416,9 @@ void TGeoCalibration::SaveCalDataAsXML(const String& FileName, const String& Dat
 
 void TGeoCalibration::SaveCalDataAsXML(TStream* OutStream, const String& DataID) {
   if (OutStream == nullptr) throw EZYLError(u"SaveCalDataAsXML: no stream");
+  String map = MapNameToWrite(DataID);
   CalcExtentsAndResolution();
-  FCalibData.MapFName = FMapImgFile;
+  FCalibData.MapFName = std::move(map);
   WriteCalSet([OutStream](const String& s) { WriteLnStream(OutStream, s); }, false, true, DataID,
               FCalibData, FCalibModel);
 }

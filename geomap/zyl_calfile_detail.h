@@ -1,6 +1,6 @@
-// Internal to the map module: the line and tag source that the readers of
-// calibration (and later landmark and symbol) files share, over a text file
-// or a byte stream, and the header-line search of the XML dialect.
+// The line and tag source that the readers of calibration (and later
+// landmark and symbol) files share, over a text file or a byte stream, and
+// the header-line search of the XML dialect.
 #pragma once
 
 #include <cstdint>
@@ -49,21 +49,29 @@ struct THeaderLine {
 };
 
 /// Reads lines until one is the header line of a set with root tag Root
-/// ("geomap") and identifier DataID (ASCII case ignored; empty: the first
-/// set). False when the input ends first.
+/// ("geomap") and identifier DataID (ASCII case and blanks at either end
+/// ignored; empty: the first set). False when the input ends first.
 bool FindHeaderLine(TXMLSource& Source, const String& Root, const String& DataID,
                     THeaderLine& Header);
 
 /// Value of attribute Name (with its "=", lower case, e.g. u"map=") of a
 /// header line: from behind the quote that follows it to the next quote,
-/// taken from Text (the line as read or lower-cased), blanks trimmed.
-/// Present (out) is false when the line lacks the name or the two quotes.
+/// taken from Text (the line as read or lower-cased), blanks trimmed. The
+/// name is searched outside quoted values only. Present (out) is false when
+/// the line lacks the name or the two quotes.
 String HeaderAttribute(const THeaderLine& Header, const String& Name, bool FromLower,
                        bool& Present);
 
 /// Position (1-based) behind the opening quote of attribute Name (with its
 /// "=") in an attribute text, ASCII case ignored; 0 when absent.
 int32_t AttributeValuePos(const String& Attributes, const String& Name);
+
+/// Raises EZYLGeoMapError Prefix + "cannot write the calibration: the
+/// caption holds a double quote" (or "identifier", "map name"; reasons of
+/// UnwritableAttributeReason) when a text of a header line could not be
+/// read back.
+void CheckHeaderTexts(const String& Prefix, const String& DataID, const String& MapFName,
+                      const String& Caption);
 
 /// Calls Group(text) for each point group "[...]" of Text in turn.
 template <typename TFunc>

@@ -17,21 +17,20 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Solves A·c = b for two right-hand sides. The solver destroys A, so the
-// textbook way is one decomposition per side on copies of A; both give
-// the same decomposition, so it is done once and back-substituted twice.
-// A result whose solve failed is left untouched.
+// Solves A·c = b for the two right-hand sides of one direction of a fit
+// (latitude and longitude, or X and Y), which share their design matrix A.
+// A solve per side would decompose A twice (the solver destroys it, so on
+// two copies); the decomposition depends on A alone, so it is done once and
+// back-substituted for each side. A refit thus decomposes each of its two
+// design matrices once. Both results stay untouched when the decomposition
+// fails or is aborted.
 template <std::size_t N>
 void SolvePair(TMatrix& A, const TVector& B1, const TVector& B2, std::array<double, N>& C1,
                std::array<double, N>& C2) {
   TMatrix V;
   TVector W;
   if (!SVDDecompose(A, W, V)) return;
-  double wmax = 0;
-  for (int32_t j = 1; j <= W.VecSize(); ++j) wmax = std::max(wmax, W.GetVal(j));
-  for (int32_t j = 1; j <= W.VecSize(); ++j) {
-    if (W.GetVal(j) < 1e-14 * wmax) W.SetVal(j, 0);
-  }
+  DropSmallSingularValues(W);
   TVector c;
   SVDBackSubstitute(A, W, V, B1, c);
   for (std::size_t k = 0; k < N; ++k) C1[k] = c.GetVal(static_cast<int32_t>(k + 1));
@@ -142,7 +141,8 @@ void TGeoCalibration::CalcConicCalibration() {
   // With fewer than three points no candidate can be judged.
   if (n < 3) return;
   const auto& q = FCalibData.CalQuads;
-  int64_t minX = FMapImgWidth, maxX = 0, minY = FMapImgHeight, maxY = 0;
+  const TMapImageInfo image = MapImage();
+  int64_t minX = image.Width, maxX = 0, minY = image.Height, maxY = 0;
   std::vector<double> px(static_cast<std::size_t>(n)), py(px), lat(px), lon(px);
   for (int32_t i = 1; i <= n; ++i) {
     minX = std::min<int64_t>(minX, q[i].MapX);

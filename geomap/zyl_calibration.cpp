@@ -10,6 +10,7 @@
 #include "geomap/zyl_calpixel_detail.h"
 #include "geomap/zyl_geomap.h"
 #include "platform/rtl/zyl_files.h"
+#include "support/zyl_filesys.h"
 #include "support/zyl_math2.h"
 
 namespace zyl {
@@ -49,26 +50,37 @@ double SquaredDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 TGeoCalibration::TGeoCalibration() : FGratMat(5, 1), FGratRowFitted(1, 0) {}
 
+void TGeoCalibration::Assign(const TGeoCalibration& Source) {
+  if (&Source == this) return;
+  TGeoCalibration copy(Source);  // the only step that can fail
+  copy.FOwner = std::move(FOwner);
+  *this = std::move(copy);
+}
+
 void TGeoCalibration::Error(const String& Text) const {
-  throw EZYLGeoMapError(u"Component \"" + FName + u"\": " + Text);
+  throw EZYLGeoMapError(u"Component \"" + FOwner.Name + u"\": " + Text);
 }
 
 void TGeoCalibration::Repaint() const {
-  if (FOnRepaint) FOnRepaint();
+  if (FOwner.OnRepaint) FOwner.OnRepaint();
 }
 
-void TGeoCalibration::SetMapImageSize(int32_t Width, int32_t Height) {
-  FMapImgWidth = std::max(Width, 0);
-  FMapImgHeight = std::max(Height, 0);
+TGeoCalibration::TMapImageInfo TGeoCalibration::MapImage() const {
+  if (!FOwner.ImageProvider) return TMapImageInfo{};
+  TMapImageInfo image = FOwner.ImageProvider();
+  image.Width = std::max(image.Width, 0);
+  image.Height = std::max(image.Height, 0);
+  return image;
 }
 
 void TGeoCalibration::RequestMapImage(const String& FileName) {
-  if (FOnMapImageRequest) {
-    FOnMapImageRequest(FileName);
-    return;
+  if (!FOwner.OnMapImageRequest) return;
+  String name = FileName;
+  if (!name.empty()) {
+    const String found = FindFileIgnoringCase(name);
+    if (!found.empty()) name = found;
   }
-  FMapImgFile = FileName;
-  if (FileName.empty()) SetMapImageSize(0, 0);
+  FOwner.OnMapImageRequest(name);
 }
 
 void TGeoCalibration::SetCalibModel(TCalibModel Value) {

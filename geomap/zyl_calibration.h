@@ -10,12 +10,14 @@
 // ground resolution and quality figures, and reads and writes calibration
 // XML files.
 //
-// The map view (TGeoMap) owns one engine and forwards to it. The owner tells
-// the engine its component name (for messages), the map image size and file
-// name; the engine calls back when the picture must be repainted and when a
-// loaded calibration names a map image. Nothing here needs a window, and
-// nothing is shared between engines except the progress hooks of the
-// least-squares solver (support/zyl_zylbase.h).
+// The map view (TGeoMap) owns one engine and forwards to it. The owner
+// gives the engine its component name (for messages) and hooks: a provider
+// the engine asks for the map image's size and file name whenever it needs
+// them, a repaint callback, and a callback for when a loaded calibration
+// names a map image. Nothing here needs a window, and nothing is shared
+// between engines except the progress hooks of the least-squares solver
+// (support/zyl_zylbase.h). An engine is not copyable: Assign copies the
+// calibration and leaves the owner's hooks and name alone.
 //
 // Conversions never raise: they report validity through a Boolean.
 // Operations that refuse their arguments raise EZYLGeoMapError with the
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "geomap/zyl_geomaptypes.h"
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_stream.h"
 #include "platform/rtl/zyl_textfile.h"
 #include "support/zyl_matrix.h"
@@ -38,7 +41,7 @@ namespace calib_detail {
 class TXMLSource;
 }
 
-class TGeoCalibration {
+class ZYL_API TGeoCalibration {
  public:
   /// Coefficients of a pair of affine maps: [row][term], terms (1, u, v).
   using TAffinePars = std::array<std::array<double, 3>, 2>;
@@ -51,42 +54,66 @@ class TGeoCalibration {
   /// of λ = c·θ + d (ρ pixels from the apex, θ radians).
   using TConicPars = std::array<double, 6>;
 
+  /// The map image as its owner shows it: size in pixels and file name.
+  struct TMapImageInfo {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    String FileName;
+  };
+  /// Asked for the map image each time the engine needs its size or name.
+  using TMapImageProvider = std::function<TMapImageInfo()>;
+
   /// A calibration of nothing: model cmUndefined, empty record, every
-  /// parameter 0, graticule matrix 5 by 1 of zeros, no restorable point.
+  /// parameter 0, graticule matrix 5 by 1 of zeros, no restorable point,
+  /// no name, no hooks (hence no map image).
   TGeoCalibration();
+
+  /// Copies the calibration state of Source: model, record, graticule
+  /// matrix, every model parameter, the restore stores with their flags and
+  /// the calibration file name. The name and all hooks of this engine stay
+  /// (the provider, OnRepaint, OnMapImageRequest); nothing is recomputed and
+  /// nothing is repainted. When the copy fails (out of memory) this engine
+  /// is unchanged.
+  void Assign(const TGeoCalibration& Source);
 
   // ---- owner's side -----------------------------------------------------
 
   /// Name of the owning component, used in messages ("Component "Name": ...").
-  const String& Name() const noexcept { return FName; }
-  void SetName(const String& Value) { FName = Value; }
+  const String& Name() const noexcept { return FOwner.Name; }
+  void SetName(const String& Value) { FOwner.Name = Value; }
 
-  /// Size of the map image in pixels (>= 0); read by the extents and the
-  /// conic fit. Setting it recomputes nothing.
-  int32_t MapImgWidth() const noexcept { return FMapImgWidth; }
-  int32_t MapImgHeight() const noexcept { return FMapImgHeight; }
-  void SetMapImageSize(int32_t Width, int32_t Height);
-
+  /// The provider of the map image, consulted at the moment of use (by the
+  /// extents, the conic fit and the writers), so its answers never go stale.
+  /// Without a provider there is no map image: size 0 by 0, empty name.
+  /// What the provider raises propagates.
+  const TMapImageProvider& MapImageProvider() const noexcept { return FOwner.ImageProvider; }
+  void SetMapImageProvider(TMapImageProvider Provider) {
+    FOwner.ImageProvider = std::move(Provider);
+  }
+  /// The provider's current answer, negative sizes taken as 0.
+  TMapImageInfo MapImage() const;
+  int32_t MapImgWidth() const { return MapImage().Width; }
+  int32_t MapImgHeight() const { return MapImage().Height; }
   /// Name of the map image file the owner shows; written into the record
-  /// (MapFName) when a calibration is saved. Setting it loads nothing.
-  const String& MapImgFile() const noexcept { return FMapImgFile; }
-  void SetMapImgFile(const String& Value) { FMapImgFile = Value; }
+  /// (MapFName) when a calibration is saved.
+  String MapImgFile() const { return MapImage().FileName; }
 
   /// Called whenever the picture must be repainted.
-  const std::function<void()>& OnRepaint() const noexcept { return FOnRepaint; }
-  void SetOnRepaint(std::function<void()> Handler) { FOnRepaint = std::move(Handler); }
+  const std::function<void()>& OnRepaint() const noexcept { return FOwner.OnRepaint; }
+  void SetOnRepaint(std::function<void()> Handler) { FOwner.OnRepaint = std::move(Handler); }
 
-  /// Called when the owner must load a map image: with the name a loaded
-  /// calibration gives, or with an empty name when CalibDataFile names no
-  /// file (the owner then shows no map). The handler is expected to load the
-  /// image and report its name and size back (SetMapImgFile,
-  /// SetMapImageSize). Without a handler the engine takes the name itself,
-  /// and an empty name sets the image size to 0 by 0.
+  /// Called when the owner must load a map image: with the map name a
+  /// loaded calibration gives, or with an empty name when CalibDataFile
+  /// names no file (the owner then shows no map). When no file of exactly
+  /// that name exists but one whose name differs in ASCII letter case only
+  /// does (FindFileIgnoringCase), the handler gets that file's name; the
+  /// record keeps the name as written. The owner loads the image, and its
+  /// provider reports it from then on. Without a handler nothing is loaded.
   const std::function<void(const String& FileName)>& OnMapImageRequest() const noexcept {
-    return FOnMapImageRequest;
+    return FOwner.OnMapImageRequest;
   }
   void SetOnMapImageRequest(std::function<void(const String& FileName)> Handler) {
-    FOnMapImageRequest = std::move(Handler);
+    FOwner.OnMapImageRequest = std::move(Handler);
   }
 
   // ---- properties ----------------------------------------------------------
@@ -254,9 +281,10 @@ class TGeoCalibration {
 
   // ---- files -------------------------------------------------------------------
 
-  /// Reads the data set DataID (ASCII case ignored; empty: the first set)
-  /// from file FName into this calibration, then loads the map image it
-  /// names and refits.
+  /// Reads the data set DataID (ASCII case and blanks at either end
+  /// ignored; empty: the first set) from file FName into this calibration,
+  /// then asks the owner to load the map image it names (OnMapImageRequest)
+  /// and refits. The record's MapFName keeps the name's letter case.
   /// @return true only when the graticule model is usable after reading;
   ///   false also for sets of the point-based models although they were
   ///   read, when the file cannot be opened or holds no such set.
@@ -270,15 +298,26 @@ class TGeoCalibration {
   /// As above, reading an open text file from its current line.
   bool ReadCalDataFromOpenXMLFile(TTextFile& File, const String& DataID);
 
-  /// Writes one data set to a new file FName (overwritten when present),
-  /// with the XML declaration. Errors of the file raise EInOutError.
+  // The writers store the map name MapImgFile() in the record (MapFName)
+  // when a provider is set; without one the record's MapFName is written as
+  // it is. The identifier, map name and caption are written as they are;
+  // the readers give them back, blanks at either end trimmed. A text the
+  // readers could not give back (a double quote, a line break, another
+  // control character but the tab, an unpaired surrogate:
+  // UnwritableAttributeReason) is refused before anything is written or
+  // changed: EZYLGeoMapError "cannot write the calibration: the caption
+  // holds a double quote" (likewise "identifier", "map name").
+
+  /// Writes one data set to file FileName, with the XML declaration. The
+  /// file is created or overwritten; a refused text leaves an existing file
+  /// untouched. Errors of the file raise EInOutError.
   void SaveCalDataAsXML(const String& FileName, const String& DataID);
-  /// Recomputes corners and resolution, sets MapFName to MapImgFile(), and
-  /// writes one data set to OutStream at its position (stream form: always
-  /// the declaration, the resolution and the calquads element; no UTM and
+  /// Recomputes corners and resolution, stores the map name, and writes one
+  /// data set to OutStream at its position (stream form: always the
+  /// declaration, the resolution and the calquads element; no UTM and
   /// ellipsoid lines). A null stream raises EZYLError.
   void SaveCalDataAsXML(TStream* OutStream, const String& DataID);
-  /// Recomputes corners and resolution, sets MapFName to MapImgFile(), then
+  /// Recomputes corners and resolution, stores the map name, then
   /// WriteRawCalDataToOpenXMLFile.
   void WriteCalDataToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID);
 
@@ -300,6 +339,19 @@ class TGeoCalibration {
   bool RestoreParaIpOK() const noexcept { return FRestoreParaIpOK; }
 
  private:
+  // What belongs to the owner and stays with an engine under Assign.
+  struct TOwnerLinks {
+    String Name;
+    TMapImageProvider ImageProvider;
+    std::function<void()> OnRepaint;
+    std::function<void(const String&)> OnMapImageRequest;
+  };
+
+  // Memberwise copies, for Assign only: a public copy would carry the
+  // owner's hooks (which capture the owner) into another engine.
+  TGeoCalibration(const TGeoCalibration&) = default;
+  TGeoCalibration& operator=(TGeoCalibration&&) = default;
+
   [[noreturn]] void Error(const String& Text) const;
   void Repaint() const;
   void ModelRefit();
@@ -309,19 +361,17 @@ class TGeoCalibration {
   void RequestMapImage(const String& FileName);
   // The reader proper, on a text file or a stream.
   bool ReadCalSet(calib_detail::TXMLSource& Source, const String& DataID);
+  // The map name a writer stores (MapImgFile() with a provider, else the
+  // record's); raises the writers' refusal for texts that cannot be read back.
+  String MapNameToWrite(const String& DataID) const;
 
   // Latitude (Row 0) or longitude (Row 1) of a pixel; false when not valid.
   bool PixelToGeo(int32_t x, int32_t y, int Row, double& Result) const;
   bool ParabolicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
   bool ConicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
 
-  String FName;
-  int32_t FMapImgWidth = 0;
-  int32_t FMapImgHeight = 0;
-  String FMapImgFile;
-  std::function<void()> FOnRepaint;
-  std::function<void(const String&)> FOnMapImageRequest;
-
+  TOwnerLinks FOwner;
+  // Everything below is the calibration state that Assign copies.
   TCalibModel FCalibModel = cmUndefined;
   TCalQuad FBiQuadOops;
   TCalibLine FParaIpOops;

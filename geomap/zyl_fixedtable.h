@@ -12,12 +12,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/zyl_export.h"
 #include "support/zyl_zylbase.h"
 
 namespace zyl {
 
 /// Raises EZYLError "TFixedTable: index I outside 1..N".
-[[noreturn]] void FixedTableRangeError(int32_t Index, int32_t Capacity);
+[[noreturn]] ZYL_API void FixedTableRangeError(int32_t Index, int32_t Capacity);
 
 /// Capacity elements of T, addressed by operator[] with 1..Capacity.
 template <typename T, int32_t N>

@@ -11,6 +11,7 @@
 
 #include "geobasics/zyl_geobasics.h"
 #include "geomap/zyl_fixedtable.h"
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_shortstring.h"
 #include "platform/rtl/zyl_types.h"
 #include "support/zyl_geotypes.h"
@@ -22,7 +23,7 @@ class TCanvas;  // of the GUI platform layer; only named by the event types
 
 /// Error of the map module. A component raises it with its message form
 /// (Component "Name": text); the free functions with their own prefix.
-class EZYLGeoMapError : public EZYLError {
+class ZYL_API EZYLGeoMapError : public EZYLError {
  public:
   using EZYLError::EZYLError;
 };
@@ -96,7 +97,7 @@ struct TCalibData {
 
 /// Names of the models in calibration files, indexed by TCalibModel
 /// ("parabolicip", ..., "utm", "undefined").
-extern const String CalibModelNames[7];
+ZYL_API extern const String CalibModelNames[7];
 
 // ---------------------------------------------------------------------------
 // Landmarks and view
@@ -117,7 +118,7 @@ enum TLandMarkElement : uint8_t {
 };
 
 /// Display names of the symbol kinds ("Plus", ..., "User-Defined").
-extern const String LMTypeNames[10];
+ZYL_API extern const String LMTypeNames[10];
 
 /// What a landmark action event asks for.
 enum TLandMarkAction : uint8_t { lmaAdd, lmaRemove };
@@ -198,5 +199,13 @@ using TLandMarkActionEvent = std::function<void(
 /// that draws it itself sets Handled.
 using TDrawLandMarkEvent = std::function<void(TObject* Sender, bool& Handled, TCanvas* Canvas,
                                               const TPoint& APoint, const TLandMark& LandMarkData)>;
+/// Draws on the bitmap of a synthetic map before the map view takes it
+/// over: Sender is the map view, MapCanvas the bitmap's canvas; the latitude
+/// and longitude range (degrees, LatLow <= LatHigh, LongLow <= LongHigh) and
+/// the size in pixels (Wid, Hgt >= 100) are the map's, as normalised by the
+/// view. A plain function (no bound object); a null pointer draws nothing.
+using TOnDrawMapDataEvent = void (*)(TObject* Sender, TCanvas* MapCanvas, double LatLow,
+                                     double LongLow, double LatHigh, double LongHigh, int32_t Wid,
+                                     int32_t Hgt);
 
 }  // namespace zyl

@@ -15,6 +15,9 @@ namespace zyl {
 namespace {
 
 double Sign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
+// Plain sqrt(a² + b²) rather than std::hypot: the values here are entries
+// and singular values of design matrices, far from the 1e154 where the
+// squares would overflow, so hypot's guarding would only cost time.
 double Hypot(double a, double b) { return std::sqrt(a * a + b * b); }
 
 // One outer step of a phase: progress, then the abort check.
@@ -137,10 +140,20 @@ bool Decompose(TWork& a, int32_t m, int32_t n, std::vector<double>& w, TWork& v)
     a(i, i) += 1;
     if (!StepAndContinue()) return false;
   }
-  // Phase 4: diagonalisation of the bidiagonal form.
+  // Phase 4: diagonalisation of the bidiagonal form (w on the diagonal, rv1
+  // above it). Singular values are split off from the bottom: for each k,
+  // QR sweeps run on the unreduced block l..k until rv1[k] is negligible,
+  // which leaves w[k] alone in its row and column. "Negligible" is measured
+  // against anorm, the size of the whole matrix, so the test adapts to its
+  // scale instead of using an absolute tolerance.
   bool converged = true;
   for (int32_t k = n; k >= 1; --k) {
     for (int32_t its = 1; its <= 30; ++its) {
+      // Find the top l of the block: a negligible rv1[l] splits the matrix
+      // there. A negligible w[l-1] (a zero on the diagonal) would make the
+      // shifted step below break down, so the rv1[l] of its row is first
+      // chased out of the band by rotations from the left (cancel); the
+      // zero then splits the matrix as well.
       bool cancel = true;
       int32_t nm = 0;
       for (l = k; l >= 1; --l) {
@@ -174,6 +187,8 @@ bool Decompose(TWork& a, int32_t m, int32_t n, std::vector<double>& w, TWork& v)
       }
       double z = w[k];
       if (l == k) {
+        // A singular value is >= 0; negating V's column with it keeps
+        // A = U·diag(w)·Vᵀ.
         if (z < 0) {
           w[k] = -z;
           for (int32_t j = 1; j <= n; ++j) v(j, k) = -v(j, k);
@@ -182,6 +197,16 @@ bool Decompose(TWork& a, int32_t m, int32_t n, std::vector<double>& w, TWork& v)
       }
       // The 30th sweep still runs; the failure is reported at the end.
       if (its == 30) converged = false;
+      // One implicit-shift QR sweep on the block l..k. The shift is the
+      // eigenvalue of the bottom 2x2 minor of BᵀB nearer to its last
+      // element, so rv1[k] usually vanishes within a few sweeps (cubic
+      // convergence). The step is implicit: f and h below are the first
+      // column of BᵀB minus the shift (divided by w[l]), the first rotation
+      // is chosen to zero its second element,
+      // and the bulge that rotation leaves below the band is chased down
+      // by alternating rotations from the right (accumulated in V) and the
+      // left (accumulated in U), so BᵀB is never formed and no precision
+      // is lost to squaring.
       double x = w[l];
       nm = k - 1;
       double y = w[nm];
@@ -213,6 +238,8 @@ bool Decompose(TWork& a, int32_t m, int32_t n, std::vector<double>& w, TWork& v)
         }
         z = Hypot(f, h);
         w[j] = z;
+        // z = 0 means f = h = 0: any rotation does, so the previous one is
+        // kept rather than dividing by zero.
         if (z != 0) {
           z = 1 / z;
           c = f * z;
@@ -284,21 +311,28 @@ void SVDBackSubstitute(const TMatrix& U, const TVector& W, const TMatrix& V, con
   }
 }
 
+bool DropSmallSingularValues(TVector& W) {
+  double wmax = 0;
+  for (int32_t j = 1; j <= W.VecSize(); ++j) wmax = std::max(wmax, W.GetVal(j));
+  // Strict: with wmax = 0 nothing is dropped, as no value is below it.
+  const double threshold = 1e-14 * wmax;
+  bool dropped = false;
+  for (int32_t j = 1; j <= W.VecSize(); ++j) {
+    if (W.GetVal(j) < threshold) {
+      W.SetVal(j, 0);
+      dropped = true;
+    }
+  }
+  return dropped;
+}
+
 bool SolveBySVD(TMatrix& A, const TVector& B, TVector& C, bool& Singular, TVector* StdDev) {
   Singular = false;
   const int32_t n = A.NrOfColumns();
   TMatrix V;
   TVector W;
   if (!SVDDecompose(A, W, V)) return false;
-  double wmax = 0;
-  for (int32_t j = 1; j <= n; ++j) wmax = std::max(wmax, W.GetVal(j));
-  const double threshold = 1e-14 * wmax;
-  for (int32_t j = 1; j <= n; ++j) {
-    if (W.GetVal(j) < threshold) {
-      W.SetVal(j, 0);
-      Singular = true;
-    }
-  }
+  Singular = DropSmallSingularValues(W);
   SVDBackSubstitute(A, W, V, B, C);
   if (StdDev != nullptr) {
     StdDev->SetVecSize(n);

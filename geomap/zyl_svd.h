@@ -1,5 +1,6 @@
 // Linear least squares by singular value decomposition: the solver behind
-// the fitted calibration models.
+// the fitted calibration models, public for any least-squares problem on
+// TMatrix and TVector (and measured as such against Eigen's solvers).
 //
 // The decomposition is the classic Golub-Reinsch algorithm (Householder
 // reduction to bidiagonal form, then implicit-shift QR sweeps), in doubles.
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/zyl_export.h"
 #include "support/zyl_matrix.h"
 #include "support/zyl_vector.h"
 
@@ -28,13 +30,19 @@ namespace zyl {
 /// @return false when a singular value did not converge within 30 sweeps (the
 ///   decomposition is still completed) or the computation was aborted
 ///   through AbortMathProc (A, W and V then hold intermediate values).
-bool SVDDecompose(TMatrix& A, TVector& W, TMatrix& V);
+ZYL_API bool SVDDecompose(TMatrix& A, TVector& W, TMatrix& V);
 
 /// Solution C (resized to n) of U·diag(W)·Vᵀ·C = B in the least-squares
 /// sense, skipping every W(j) that is 0. U is m rows by n columns, B of size
 /// m (extra elements are ignored, missing ones count as 0).
-void SVDBackSubstitute(const TMatrix& U, const TVector& W, const TMatrix& V, const TVector& B,
-                       TVector& C);
+ZYL_API void SVDBackSubstitute(const TMatrix& U, const TVector& W, const TMatrix& V,
+                               const TVector& B, TVector& C);
+
+/// Sets every singular value below 1e-14 of the largest (strictly) to 0, so
+/// that SVDBackSubstitute skips the directions the data do not determine
+/// and gives the minimum-norm solution.
+/// @return true when a value was dropped: the system is rank-deficient.
+ZYL_API bool DropSmallSingularValues(TVector& W);
 
 /// Least-squares solution C of A·C = B.
 /// @param[in,out] A design matrix, n columns (coefficients) by m rows
@@ -47,7 +55,7 @@ void SVDBackSubstitute(const TMatrix& U, const TVector& W, const TMatrix& V, con
 /// @param[out] StdDev when not null, resized to n: square roots of the
 ///   diagonal of the covariance matrix (for unit observation weights).
 /// @return false when the decomposition failed or was aborted.
-bool SolveBySVD(TMatrix& A, const TVector& B, TVector& C, bool& Singular,
-                TVector* StdDev = nullptr);
+ZYL_API bool SolveBySVD(TMatrix& A, const TVector& B, TVector& C, bool& Singular,
+                        TVector* StdDev = nullptr);
 
 }  // namespace zyl

@@ -83,6 +83,26 @@ int32_t PosOfNth(const String& Sub, const String& Text, int32_t Start, bool Igno
   return 0;
 }
 
+String UnwritableAttributeReason(const String& Value) {
+  for (std::size_t i = 0; i < Value.size(); ++i) {
+    const char16_t c = Value[i];
+    if (c == u'"') return u"a double quote";
+    if (c == u'\n' || c == u'\r') return u"a line break";
+    if (c < 32 && c != u'\t') {
+      const char hex[] = "0123456789ABCDEF";
+      return String(u"the control character U+00") + static_cast<char16_t>(hex[c >> 4]) +
+             static_cast<char16_t>(hex[c & 15]);
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      const bool pairs =
+          c <= 0xDBFF && i + 1 < Value.size() && Value[i + 1] >= 0xDC00 && Value[i + 1] <= 0xDFFF;
+      if (!pairs) return u"an unpaired surrogate";
+      ++i;
+    }
+  }
+  return String();
+}
+
 String TrimBlanks(const String& Text) {
   const std::size_t first = Text.find_first_not_of(u' ');
   if (first == String::npos) return String();

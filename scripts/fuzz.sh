@@ -10,7 +10,8 @@ dir=${ZYL_BUILD_ROOT:-$root/build}/fuzz
 
 "$root/scripts/install-deps.sh"
 CXX=clang++ CC=clang "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZYL_BUILD_FUZZ=ON -DZYL_BUILD_TESTS=OFF -DZYL_BUILD_BENCH=OFF -DZYL_BUILD_TOOLS=OFF
+  -DZYL_BUILD_FUZZ=ON -DZYL_BUILD_TESTS=OFF -DZYL_BUILD_BENCH=OFF -DZYL_BUILD_TOOLS=OFF \
+  -DZYL_BUILD_EXAMPLES=OFF
 
 mkdir -p "$dir/../fuzz-artifacts"
 status=0

@@ -10,6 +10,7 @@ PACKAGES=(
   qemu-user                   # runs the 32-bit tests where the kernel cannot
   libgeographiclib-dev        # benchmark and accuracy peer only
   clang                       # libFuzzer targets
+  clang-format                # the formatting check of test.sh
   python3                     # table generators and their checks
   iso-codes                   # test input: ISO 3166-1 country codes
   libproj-dev proj-data       # benchmark peer: datum transformation

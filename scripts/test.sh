@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test suite:
+# Installs what is needed, checks the formatting, then builds and runs every
+# test suite:
 #   1. the full build (Release, warnings as errors) with all tests,
-#   2. the GUI-free core as a 32-bit target with its tests,
+#   2. the GUI-free core as a 32-bit target with its tests (natively where the
+#      kernel runs 32-bit programs, else under qemu-i386; ZYL_FORCE_EMULATOR=1
+#      takes qemu-i386 anyway),
 #   3. the test suite under the address and undefined-behaviour sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,6 +12,17 @@ out=${ZYL_BUILD_ROOT:-$root/build}
 jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
+
+echo "==> format"
+# Generated tables (*.inc) keep their generator's layout.
+(
+  cd "$root"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.h' '*.cpp'
+  else
+    find . -path ./build -prune -o \( -name '*.h' -o -name '*.cpp' \) -print0
+  fi | xargs -0 clang-format --dry-run -Werror
+)
 
 run_suite() {
   local dir=$1

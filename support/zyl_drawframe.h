@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_canvas.h"
 #include "support/zyl_zylbase.h"
 
@@ -28,8 +29,8 @@ namespace zyl {
 /// Pixels are set in copy mode whatever the pen mode; the canvas's pen, brush
 /// and pen position are left as they were. A box smaller than a ring skips
 /// that ring; inverted boxes draw nothing. Null canvases are ignored.
-void DrawFrame(TCanvas* Canvas, TFrameStyle Style, int32_t Left, int32_t Top, int32_t Right,
-               int32_t Bottom, TColor ColHighlight, TColor ColLight, TColor ColShadow,
-               TColor ColDarkShadow, TColor ColFrame);
+ZYL_API void DrawFrame(TCanvas* Canvas, TFrameStyle Style, int32_t Left, int32_t Top, int32_t Right,
+                       int32_t Bottom, TColor ColHighlight, TColor ColLight, TColor ColShadow,
+                       TColor ColDarkShadow, TColor ColFrame);
 
 }  // namespace zyl

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "platform/rtl/zyl_classes.h"
+#include "platform/rtl/zyl_export.h"
 #include "support/zyl_zylbase.h"
 
 namespace zyl {
 
 /// Error of the data structures of this module (an index outside the valid
 /// range, a negative size).
-class EZYLDStructError : public EZYLError {
+class ZYL_API EZYLDStructError : public EZYLError {
  public:
   using EZYLError::EZYLError;
 };
@@ -23,7 +24,7 @@ class EZYLDStructError : public EZYLError {
 /// is range-checked: an index outside 1 to Size() raises EZYLDStructError and
 /// touches no memory. A new field has size 0. The object owns its storage
 /// and is created without an owner.
-class TBitFld : public TObject {
+class ZYL_API TBitFld : public TObject {
  public:
   TBitFld() = default;
 

@@ -1,8 +1,10 @@
-// File-name helpers of zylbase: pure text operations on names, no access to
-// the file system. Both '/' and '\' separate folders, so that names written
-// on other systems split correctly.
+// File-name helpers of zylbase. StripPath and StripExtension are pure text
+// operations on names; both '/' and '\' separate folders, so that names
+// written on other systems split correctly. FindFileIgnoringCase looks into
+// a folder.
 #pragma once
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
@@ -10,7 +12,7 @@ namespace zyl {
 /// The file name of s without its folder: the text after the last '/' or
 /// '\' (s itself when it has no separator; "" when s ends with one).
 /// Examples: "/maps/world.dat" -> "world.dat", "C:\maps\a.bmp" -> "a.bmp".
-String StripPath(const String& s);
+ZYL_API String StripPath(const String& s);
 
 /// s without the last extension of its file name, the folder kept. The
 /// extension runs from the last '.' of the file name (the part after the last
@@ -20,6 +22,24 @@ String StripPath(const String& s);
 /// dot is an empty extension and is removed ("name." -> "name").
 /// Examples: "/m.v2/world.dat" -> "/m.v2/world", "a.tar.gz" -> "a.tar",
 /// "/m.v2/world" -> "/m.v2/world".
-String StripExtension(const String& s);
+ZYL_API String StripExtension(const String& s);
+
+/// The existing file that FileName names, letter case of its file name
+/// aside, for names written by tools that changed the case.
+///
+/// - FileName itself when a regular file of exactly that name exists.
+/// - Otherwise the folder of FileName (its text up to the last separator,
+///   which must exist as written; the current folder when there is none) is
+///   searched for regular files whose names equal the file name of FileName
+///   when ASCII letters are compared without case (other characters must be
+///   equal). The result is that folder text followed by the found name; of
+///   several such files, the one whose name comes first in ascending order
+///   of UTF-16 code units, so the choice does not depend on the order in
+///   which the system lists the folder.
+/// - "" when there is no such file, FileName is empty or ends with a
+///   separator, or the folder cannot be read.
+/// Example: with only "/data/Maps/ALPS.JPG" present, "/data/Maps/Alps.jpg"
+/// gives "/data/Maps/ALPS.JPG"; "/data/maps/Alps.jpg" gives "".
+ZYL_API String FindFileIgnoringCase(const String& FileName);
 
 }  // namespace zyl

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 #include "support/zyl_zylbase.h"
 
@@ -27,7 +28,7 @@ namespace zyl {
 /// starts with "-" unless it rounds to zero. A non-finite angle gives "nan°",
 /// "inf°" or "-inf°"; an angle whose last unit would exceed 2^53 is written
 /// as whole degrees.
-String DegreeToStr(double Angle, TDegreeFormat Format, int32_t Decimals);
+ZYL_API String DegreeToStr(double Angle, TDegreeFormat Format, int32_t Decimals);
 
 /// Date and time read from Text according to Format.
 ///
@@ -47,11 +48,12 @@ String DegreeToStr(double Angle, TDegreeFormat Format, int32_t Decimals);
 /// early, the start of the field for a value out of range such as month 13 or
 /// 30 February), and the result is 0. An empty Text is an error at position
 /// 1. Never raises for bad text.
-TDateTime ScanDateTime(const String& Text, const String& Format, TLanguage Language,
-                       int32_t& ErrorPos);
+ZYL_API TDateTime ScanDateTime(const String& Text, const String& Format, TLanguage Language,
+                               int32_t& ErrorPos);
 
 namespace detail {
-String HexDigits(uint64_t Value, int32_t Digits);
+// Exported although internal: Hex, inline in users' code, calls it.
+ZYL_API String HexDigits(uint64_t Value, int32_t Digits);
 }  // namespace detail
 
 /// Value as upper-case hexadecimal digits, without prefix, padded with
@@ -73,29 +75,29 @@ requires(!std::same_as<T, bool>) String Hex(T Value, int32_t Digits) {
 /// empty Text or Pos beyond its end) the result is 0 and Pos is unchanged. A
 /// number above 0xFFFFFFFF gives 0xFFFFFFFF (all its digits are consumed).
 /// ScanHex(Hex(v, 8), Pos) gives back every 32-bit v.
-uint32_t ScanHex(const String& Text, int32_t& Pos);
+ZYL_API uint32_t ScanHex(const String& Text, int32_t& Pos);
 /// ScanHex from the first character of Text.
-uint32_t ScanHex(const String& Text);
+ZYL_API uint32_t ScanHex(const String& Text);
 
 /// True with probability p: always when p >= 1, never when p <= 0 or p is NaN.
 /// Every call advances the generator, whatever p, so that a seeded sequence of
 /// calls is reproducible. The source is a 64-bit Mersenne twister per thread,
 /// seeded from the system's entropy on first use.
-bool BRandom(double p);
+ZYL_API bool BRandom(double p);
 /// Reseeds the calling thread's generator of BRandom; the same seed gives the
 /// same sequence of draws.
-void SetRandomSeed(uint64_t Seed);
+ZYL_API void SetRandomSeed(uint64_t Seed);
 
 /// Swaps the values of a and b.
-void ExChange(int32_t& a, int32_t& b) noexcept;
-void ExChange(double& a, double& b) noexcept;
+ZYL_API void ExChange(int32_t& a, int32_t& b) noexcept;
+ZYL_API void ExChange(double& a, double& b) noexcept;
 
 /// The value of the series 1, 2, 5, 10, 20, 50, ... (1, 2 or 5 times a power
 /// of ten) nearest to x on a logarithmic scale: x from sqrt(2)·10^k up to
 /// sqrt(10)·10^k gives 2·10^k, from sqrt(10)·10^k up to sqrt(50)·10^k gives
 /// 5·10^k, and so on. Round125(2500) is 2000, Round125(3500) is 5000,
 /// Round125(0.3) is 0.2. x <= 0 and NaN give 0; +inf gives +inf.
-double Round125(double x);
+ZYL_API double Round125(double x);
 
 /// Shorter great-circle distance between two positions on a sphere.
 ///
@@ -104,6 +106,7 @@ double Round125(double x);
 /// Result: Radius times the central angle in radians, 0..pi·Radius. Uses the
 /// arctangent form of the central angle, accurate to rounding for all
 /// distances, including very short and nearly antipodal ones.
-double SphereGreatCircleDist(double Radius, double Lat1, double Long1, double Lat2, double Long2);
+ZYL_API double SphereGreatCircleDist(double Radius, double Lat1, double Long1, double Lat2,
+                                     double Long2);
 
 }  // namespace zyl

@@ -13,13 +13,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/zyl_export.h"
+
 namespace zyl {
 
 /// Collection of pairs (x, y) with least-squares fits over them.
 ///
 /// A plain value type: created without owner, freed by its creator,
 /// copyable. A new fit holds no pairs.
-class TCurveFit {
+class ZYL_API TCurveFit {
  public:
   /// Forgets all pairs.
   void Init() noexcept { FData.clear(); }

@@ -1,6 +1,7 @@
 // The error class of the math support library (zylmath).
 #pragma once
 
+#include "platform/rtl/zyl_export.h"
 #include "support/zyl_zylbase.h"
 
 namespace zyl {
@@ -9,7 +10,7 @@ namespace zyl {
 /// a matrix or vector index outside the current size, a negative size, a null
 /// source object. Numeric routines never raise it for awkward data; they
 /// return documented finite values instead.
-class EMathError : public EZYLError {
+class ZYL_API EMathError : public EZYLError {
  public:
   using EZYLError::EZYLError;
 };

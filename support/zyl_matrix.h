@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/zyl_export.h"
 #include "support/zyl_matherror.h"
 
 namespace zyl {
@@ -20,7 +21,7 @@ namespace zyl {
 /// A plain value type: it is created without owner, freed by its creator (its
 /// destructor), and may be copied and moved like any C++ value. A new matrix
 /// is 0 by 0.
-class TMatrix {
+class ZYL_API TMatrix {
  public:
   TMatrix() = default;
   /// A Columns by Rows matrix of zeros; raises EMathError for a negative size.

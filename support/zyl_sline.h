@@ -2,13 +2,15 @@
 // axis-parallel box, as used to draw grid lines across a view.
 #pragma once
 
+#include "platform/rtl/zyl_export.h"
+
 namespace zyl {
 
 /// Straight line through two points, unbounded in both directions.
 ///
 /// A plain value type: created without owner, freed by its creator. A new
 /// line is undefined until LineFrom2Points gives it two distinct points.
-class TSLine {
+class ZYL_API TSLine {
  public:
   /// Sets the line through (x1, y1) and (x2, y2); its direction runs from the
   /// first point to the second. Result: true when the line is defined; false

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_stream.h"
 #include "platform/rtl/zyl_textfile.h"
 #include "platform/rtl/zyl_types.h"
@@ -18,7 +19,7 @@ namespace zyl {
 /// end "\n" (the line end of the library's text files; the stream readers
 /// also accept "\r\n"). A null Stream raises EZYLError; a short write raises
 /// the stream's EStreamError.
-void WriteLnStream(TStream* Stream, const String& s);
+ZYL_API void WriteLnStream(TStream* Stream, const String& s);
 
 /// Longest attribute text and longest content, in UTF-16 code units, that a
 /// tag reader delivers (1 Mi units). Longer text is cut to this length and
@@ -57,15 +58,15 @@ inline constexpr int32_t MaxTagTextLength = 1048576;
 /// it (UTF-8, other bytes as Windows-1252). Afterwards the file stands on
 /// the '<' that ended the content (or at its end). Read errors raise the
 /// file's EInOutError.
-int32_t ReadNextTagInTextFile(TTextFile& File, const String* TagList, int32_t HighestIndex,
-                              String& Attributes, String& Content);
+ZYL_API int32_t ReadNextTagInTextFile(TTextFile& File, const String* TagList, int32_t HighestIndex,
+                                      String& Attributes, String& Content);
 
 /// As ReadNextTagInTextFile, reading Stream from its position: the bytes are
 /// decoded as UTF-8 where they form valid UTF-8 and as Windows-1252
 /// otherwise, exactly as a text file of the same bytes is read. Afterwards the
 /// stream's position is at the first byte not consumed (the '<' that ended
 /// the content, or the end). A null Stream raises EZYLError.
-int32_t ReadNextTagInStream(TStream* Stream, const String* TagList, int32_t HighestIndex,
-                            String& Attributes, String& Content);
+ZYL_API int32_t ReadNextTagInStream(TStream* Stream, const String* TagList, int32_t HighestIndex,
+                                    String& Attributes, String& Content);
 
 }  // namespace zyl

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
@@ -18,12 +19,12 @@ namespace zyl {
 /// would name the folder itself or its parent) gives "". The letter case is
 /// kept and the length is not limited.
 /// Example: "New Name!.txt" -> "NewName!.txt"; "../etc/passwd" -> "..etcpasswd".
-String ReduceStringToFN83CompliantChars(const String& s);
+ZYL_API String ReduceStringToFN83CompliantChars(const String& s);
 
 /// 1-based position of the first entry of List[0] .. List[HighestIndex] that
 /// equals s exactly (case and blanks matter), 0 when none does. A null List
 /// or a negative HighestIndex gives 0. List must hold HighestIndex + 1
 /// entries.
-int32_t StringIx(const String& s, const String* List, int32_t HighestIndex);
+ZYL_API int32_t StringIx(const String& s, const String* List, int32_t HighestIndex);
 
 }  // namespace zyl

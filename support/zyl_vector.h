@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/zyl_export.h"
 #include "support/zyl_matherror.h"
 
 namespace zyl {
@@ -16,7 +17,7 @@ namespace zyl {
 ///
 /// A plain value type: created without owner, freed by its creator, copyable
 /// and movable. A new vector has size 0.
-class TVector {
+class ZYL_API TVector {
  public:
   TVector() = default;
   /// A vector of Size zeros; raises EMathError for a negative size.

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/zyl_classes.h"
 #include "platform/rtl/zyl_exception.h"
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
@@ -15,7 +16,7 @@ namespace zyl {
 /// Base of the library's exceptions, created from a message text. The module
 /// classes (EZYLGeoBasicsError, EZYLGeoDBError, EZYLGeoMapError) derive from
 /// it without members of their own.
-class EZYLError : public Exception {
+class ZYL_API EZYLError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -85,8 +86,8 @@ using TOnRubberBandActionEvent = std::function<void(TObject* Sender, TPoint& Pos
 /// Such a computation adds 1 to ProcStat per step, calls MathFeedBackProc
 /// with ProcStat when it is set, and gives up when AbortMathProc is true.
 /// These are process-wide: set them from the thread that runs the computation.
-extern double ProcStat;
-extern std::function<void(double)> MathFeedBackProc;
-extern bool AbortMathProc;
+ZYL_API extern double ProcStat;
+ZYL_API extern std::function<void(double)> MathFeedBackProc;
+ZYL_API extern bool AbortMathProc;
 
 }  // namespace zyl

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
 
 /// Root of the class hierarchy; polymorphic so that handlers can test the
 /// dynamic type of an event's Sender.
-class TObject {
+class ZYL_API TObject {
  public:
   TObject() = default;
   TObject(const TObject&) = delete;
@@ -27,7 +28,7 @@ class TObject {
 /// class overrides Assign; a class that knows how to copy itself into
 /// another class overrides AssignTo. Assign(nullptr) raises EConvertError
 /// unless a subclass gives it a meaning.
-class TPersistent : public TObject {
+class ZYL_API TPersistent : public TObject {
  public:
   virtual void Assign(TPersistent* Source);
   virtual void AssignTo(TPersistent* Dest);
@@ -43,7 +44,7 @@ enum TComponentStateFlag : uint8_t { csLoading = 1, csDesigning = 2, csDestroyin
 /// it must live on the heap. A component created with a null owner belongs to
 /// the caller and may live on the stack. Destroying an owned component before
 /// its owner removes it from the owner's list; nothing is freed twice.
-class TComponent : public TPersistent {
+class ZYL_API TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;

@@ -52,8 +52,7 @@ int32_t DaysInMonth(int32_t Year, int32_t Month) noexcept {
 bool TryEncodeDateTime(const TDateTimeParts& P, TDateTime& Result) noexcept {
   if (P.Year < 1 || P.Year > 9999 || P.Month < 1 || P.Month > 12 || P.Day < 1 ||
       P.Day > DaysInMonth(P.Year, P.Month) || P.Hour < 0 || P.Hour > 23 || P.Minute < 0 ||
-      P.Minute > 59 || P.Second < 0 || P.Second > 59 || P.MilliSecond < 0 ||
-      P.MilliSecond > 999) {
+      P.Minute > 59 || P.Second < 0 || P.Second > 59 || P.MilliSecond < 0 || P.MilliSecond > 999) {
     return false;
   }
   const double days = static_cast<double>(DaysFromCivil(P.Year, P.Month, P.Day) - kEpochOffset);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
@@ -16,20 +17,20 @@ struct TDateTimeParts {
   int32_t Hour = 0, Minute = 0, Second = 0, MilliSecond = 0;
 };
 
-bool IsLeapYear(int32_t Year) noexcept;
-int32_t DaysInMonth(int32_t Year, int32_t Month) noexcept;
+ZYL_API bool IsLeapYear(int32_t Year) noexcept;
+ZYL_API int32_t DaysInMonth(int32_t Year, int32_t Month) noexcept;
 
 /// False (Result untouched) when a field is out of its range.
-bool TryEncodeDateTime(const TDateTimeParts& Parts, TDateTime& Result) noexcept;
+ZYL_API bool TryEncodeDateTime(const TDateTimeParts& Parts, TDateTime& Result) noexcept;
 /// As TryEncodeDateTime; raises EConvertError for an invalid date or time.
-TDateTime EncodeDateTime(const TDateTimeParts& Parts);
-TDateTime EncodeDate(int32_t Year, int32_t Month, int32_t Day);
+ZYL_API TDateTime EncodeDateTime(const TDateTimeParts& Parts);
+ZYL_API TDateTime EncodeDate(int32_t Year, int32_t Month, int32_t Day);
 /// Fraction of a day, 0 <= result < 1.
-TDateTime EncodeTime(int32_t Hour, int32_t Minute, int32_t Second, int32_t MilliSecond);
+ZYL_API TDateTime EncodeTime(int32_t Hour, int32_t Minute, int32_t Second, int32_t MilliSecond);
 /// Splits a date and time, rounding to the nearest millisecond.
-TDateTimeParts DecodeDateTime(TDateTime Value) noexcept;
+ZYL_API TDateTimeParts DecodeDateTime(TDateTime Value) noexcept;
 
 /// The current local date and time.
-TDateTime Now();
+ZYL_API TDateTime Now();
 
 }  // namespace zyl

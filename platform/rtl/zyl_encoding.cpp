@@ -80,7 +80,8 @@ std::string StringToUtf8(const String& S) {
   out.reserve(S.size());
   for (std::size_t i = 0; i < S.size(); ++i) {
     char32_t c = S[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 &&
+        S[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (S[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -122,7 +123,8 @@ std::string StringToCp1252(const String& S) {
 
 String Cp1252ToString(std::string_view S) {
   String out(S.size(), u'\0');
-  for (std::size_t i = 0; i < S.size(); ++i) out[i] = Cp1252ToChar(static_cast<unsigned char>(S[i]));
+  for (std::size_t i = 0; i < S.size(); ++i)
+    out[i] = Cp1252ToChar(static_cast<unsigned char>(S[i]));
   return out;
 }
 

@@ -4,13 +4,14 @@
 #include <exception>
 #include <string>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
 
 /// Base of every exception the library raises. Message() gives the UTF-16
 /// text, what() the same text in UTF-8.
-class Exception : public std::exception {
+class ZYL_API Exception : public std::exception {
  public:
   explicit Exception(String Message);
   const String& Message() const noexcept { return FMessage; }
@@ -23,7 +24,7 @@ class Exception : public std::exception {
 
 /// Input/output error of the file routines: the system error code (errno)
 /// and the name of the file concerned.
-class EInOutError : public Exception {
+class ZYL_API EInOutError : public Exception {
  public:
   EInOutError(String Message, int ErrorCode, String FileName);
   int ErrorCode() const noexcept { return FErrorCode; }
@@ -35,13 +36,13 @@ class EInOutError : public Exception {
 };
 
 /// A stream could not deliver or take the requested number of bytes.
-class EStreamError : public Exception {
+class ZYL_API EStreamError : public Exception {
  public:
   using Exception::Exception;
 };
 
 /// Assign between incompatible objects.
-class EConvertError : public Exception {
+class ZYL_API EConvertError : public Exception {
  public:
   using Exception::Exception;
 };

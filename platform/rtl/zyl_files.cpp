@@ -1,5 +1,6 @@
 #include "platform/rtl/zyl_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "platform/rtl/zyl_datetime.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_exception.h"
+#include "platform/rtl/zyl_iofault.h"
 
 namespace zyl {
 namespace {
@@ -30,13 +32,13 @@ bool StatFile(const String& FileName, struct stat& St) noexcept {
   }
 }
 
-std::size_t LastSeparator(const String& FileName) {
-  return FileName.find_last_of(u"/\\");
-}
+std::size_t LastSeparator(const String& FileName) { return FileName.find_last_of(u"/\\"); }
 
 }  // namespace
 
-std::filesystem::path ToPath(const String& FileName) { return std::filesystem::path(NativeName(FileName)); }
+std::filesystem::path ToPath(const String& FileName) {
+  return std::filesystem::path(NativeName(FileName));
+}
 
 String FromPath(const std::filesystem::path& Path) { return Utf8ToString(Path.string()); }
 
@@ -52,7 +54,7 @@ bool DirectoryExists(const String& Name) noexcept {
 
 bool DeleteFile(const String& FileName) noexcept {
   try {
-    return ::unlink(NativeName(FileName).c_str()) == 0;
+    return !InjectIOFault(iosDelete) && ::unlink(NativeName(FileName).c_str()) == 0;
   } catch (...) {
     return false;
   }
@@ -60,7 +62,8 @@ bool DeleteFile(const String& FileName) noexcept {
 
 bool RenameFile(const String& OldName, const String& NewName) noexcept {
   try {
-    return std::rename(NativeName(OldName).c_str(), NativeName(NewName).c_str()) == 0;
+    return !InjectIOFault(iosRename) &&
+           std::rename(NativeName(OldName).c_str(), NativeName(NewName).c_str()) == 0;
   } catch (...) {
     return false;
   }
@@ -73,9 +76,29 @@ int64_t FileSize(const String& FileName) noexcept {
 }
 
 void SetFileSize(const String& FileName, int64_t NewSize) {
-  if (NewSize < 0 || ::truncate(NativeName(FileName).c_str(), static_cast<off_t>(NewSize)) != 0) {
+  if (NewSize < 0 || InjectIOFault(iosTruncate) ||
+      ::truncate(NativeName(FileName).c_str(), static_cast<off_t>(NewSize)) != 0) {
     const int err = NewSize < 0 ? EINVAL : errno;
     throw EInOutError(u"Cannot set the size of file \"" + FileName + u"\"", err, FileName);
+  }
+}
+
+void SyncDirectory(const String& FileName) {
+  String folder = ExtractFilePath(FileName);
+  if (folder.empty()) folder = u".";
+  int fd = -1;
+  if (!InjectIOFault(iosSync)) {
+    fd = ::open(NativeName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  int rc = fd < 0 ? -1 : 0;
+  if (fd >= 0) {
+    while ((rc = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+  }
+  const int err = errno;
+  if (fd >= 0) ::close(fd);
+  if (rc != 0) {
+    throw EInOutError(u"Cannot sync the folder \"" + folder + u"\"", err, folder);
   }
 }
 
@@ -86,8 +109,13 @@ TDateTime FileAge(const String& FileName) noexcept {
   const std::time_t t = st.st_mtim.tv_sec;
   localtime_r(&t, &local);
   TDateTime result;
-  const TDateTimeParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                             local.tm_min,          local.tm_sec,     static_cast<int32_t>(st.st_mtim.tv_nsec / 1000000)};
+  const TDateTimeParts parts{local.tm_year + 1900,
+                             local.tm_mon + 1,
+                             local.tm_mday,
+                             local.tm_hour,
+                             local.tm_min,
+                             local.tm_sec,
+                             static_cast<int32_t>(st.st_mtim.tv_nsec / 1000000)};
   return TryEncodeDateTime(parts, result) ? result : -1;
 }
 

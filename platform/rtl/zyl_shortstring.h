@@ -26,8 +26,9 @@ struct ShortString {
   char Data[N];
 
   ShortString() noexcept : Len(0), Data{} {}
-  ShortString(const String& Text) noexcept : Len(0), Data{} { Assign(Text); }  // NOLINT: implicit by design
-  ShortString(const char16_t* Text) noexcept : ShortString(String(Text)) {}      // NOLINT
+  // Implicit by design: records are filled straight from strings.
+  ShortString(const String& Text) noexcept : Len(0), Data{} { Assign(Text); }  // NOLINT
+  ShortString(const char16_t* Text) noexcept : ShortString(String(Text)) {}    // NOLINT
 
   static constexpr std::size_t Capacity() noexcept { return N; }
 

@@ -1,6 +1,7 @@
 #include "platform/rtl/zyl_stream.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_exception.h"
 #include "platform/rtl/zyl_files.h"
+#include "platform/rtl/zyl_iofault.h"
 
 namespace zyl {
 
@@ -92,7 +94,9 @@ void TMemoryStream::LoadFromStream(TStream* Stream) {
   FPosition = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream* Stream) const { Stream->WriteBuffer(FData.data(), Size()); }
+void TMemoryStream::SaveToStream(TStream* Stream) const {
+  Stream->WriteBuffer(FData.data(), Size());
+}
 
 void TMemoryStream::LoadFromFile(const String& FileName) {
   TFileStream f(FileName, fmOpenRead);
@@ -109,23 +113,37 @@ void TMemoryStream::SaveToFile(const String& FileName) const {
 TFileStream::TFileStream(const String& FileName, uint16_t Mode) : FFileName(FileName) {
   int flags;
   switch (Mode) {
-    case fmCreate: flags = O_RDWR | O_CREAT | O_TRUNC; break;
-    case fmOpenWrite: flags = O_WRONLY; break;
-    case fmOpenReadWrite: flags = O_RDWR; break;
-    default: flags = O_RDONLY; break;
+    case fmCreate:
+      flags = O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case fmOpenOrCreate:
+      flags = O_RDWR | O_CREAT;
+      break;
+    case fmOpenWrite:
+      flags = O_WRONLY;
+      break;
+    case fmOpenReadWrite:
+      flags = O_RDWR;
+      break;
+    default:
+      flags = O_RDONLY;
+      break;
   }
-  FHandle = ::open(ToPath(FileName).c_str(), flags | O_CLOEXEC, 0666);
+  FHandle = InjectIOFault(iosOpen) ? -1 : ::open(ToPath(FileName).c_str(), flags | O_CLOEXEC, 0666);
   if (FHandle < 0) {
     const int err = errno;
     throw EInOutError(String(Mode == fmCreate ? u"Cannot create file \"" : u"Cannot open file \"") +
                           FileName + u"\": " + Utf8ToString(std::strerror(err)),
                       err, FileName);
   }
+  // Opening a folder for writing fails by itself (EISDIR); for reading it
+  // succeeds and is refused here.
   struct stat st {};
-  if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && ::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(FHandle);
     FHandle = -1;
-    throw EInOutError(u"Cannot open file \"" + FileName + u"\": it is a directory", EISDIR, FileName);
+    throw EInOutError(u"Cannot open file \"" + FileName + u"\": it is a directory", EISDIR,
+                      FileName);
   }
 }
 
@@ -135,15 +153,19 @@ TFileStream::~TFileStream() {
 
 void TFileStream::RaiseIOError(const char* What) const {
   const int err = errno;
-  throw EInOutError(Utf8ToString(What) + u" \"" + FFileName + u"\": " + Utf8ToString(std::strerror(err)),
-                    err, FFileName);
+  throw EInOutError(
+      Utf8ToString(What) + u" \"" + FFileName + u"\": " + Utf8ToString(std::strerror(err)), err,
+      FFileName);
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   int64_t done = 0;
   auto* p = static_cast<uint8_t*>(Buffer);
   while (done < Count) {
-    const ssize_t n = ::pread(FHandle, p + done, static_cast<std::size_t>(Count - done), FPosition + done);
+    const ssize_t n =
+        InjectIOFault(iosRead)
+            ? -1
+            : ::pread(FHandle, p + done, static_cast<std::size_t>(Count - done), FPosition + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseIOError("Cannot read file");
@@ -159,7 +181,10 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
   int64_t done = 0;
   const auto* p = static_cast<const uint8_t*>(Buffer);
   while (done < Count) {
-    const ssize_t n = ::pwrite(FHandle, p + done, static_cast<std::size_t>(Count - done), FPosition + done);
+    const ssize_t n =
+        InjectIOFault(iosWrite)
+            ? -1
+            : ::pwrite(FHandle, p + done, static_cast<std::size_t>(Count - done), FPosition + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseIOError("Cannot write file");
@@ -183,8 +208,32 @@ int64_t TFileStream::Size() const {
 
 void TFileStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) throw EStreamError(u"Negative stream size");
-  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) RaiseIOError("Cannot set the size of file");
+  if (InjectIOFault(iosTruncate) || ::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) {
+    RaiseIOError("Cannot set the size of file");
+  }
   FPosition = std::min(FPosition, NewSize);
+}
+
+void TFileStream::Sync() {
+  for (;;) {
+    if (!InjectIOFault(iosSync) && ::fdatasync(FHandle) == 0) return;
+    if (errno != EINTR) RaiseIOError("Cannot sync file");
+  }
+}
+
+void TFileStream::Lock() {
+  for (;;) {
+    if (!InjectIOFault(iosLock) && ::flock(FHandle, LOCK_EX) == 0) return;
+    if (errno != EINTR) RaiseIOError("Cannot lock file");
+  }
+}
+
+bool TFileStream::TryLock() {
+  for (;;) {
+    if (!InjectIOFault(iosLock) && ::flock(FHandle, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) RaiseIOError("Cannot lock file");
+  }
 }
 
 }  // namespace zyl

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/zyl_classes.h"
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
@@ -17,7 +18,7 @@ enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
 /// Read and Write move as many bytes as they can and return that number;
 /// ReadBuffer and WriteBuffer move exactly Count bytes or raise EStreamError
 /// (a short file read is a clear error, never a partial record).
-class TStream : public TObject {
+class ZYL_API TStream : public TObject {
  public:
   virtual int64_t Read(void* Buffer, int64_t Count) = 0;
   virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
@@ -45,7 +46,7 @@ class TStream : public TObject {
 };
 
 /// A stream held in memory.
-class TMemoryStream : public TStream {
+class ZYL_API TMemoryStream : public TStream {
  public:
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
@@ -73,12 +74,15 @@ enum TFileMode : uint16_t {
   fmOpenRead = 0x0000,       ///< existing file, read only
   fmOpenWrite = 0x0001,      ///< existing file, write only
   fmOpenReadWrite = 0x0002,  ///< existing file, read and write
-  fmCreate = 0xFF00          ///< create or truncate, read and write
+  fmCreate = 0xFF00,         ///< create or truncate, read and write
+  fmOpenOrCreate = 0xFF01    ///< existing file or a new empty one, read and write
 };
 
 /// A stream on a file. Opening failures raise EInOutError with the system
 /// error code and the file name; the file is closed by the destructor.
-class TFileStream : public TStream {
+/// Every system call can be made to fail by the test hook of
+/// platform/rtl/zyl_iofault.h.
+class ZYL_API TFileStream : public TStream {
  public:
   TFileStream(const String& FileName, uint16_t Mode);
   ~TFileStream() override;
@@ -90,6 +94,24 @@ class TFileStream : public TStream {
   int64_t Position() const override { return FPosition; }
   void SetSize(int64_t NewSize) override;
   const String& FileName() const noexcept { return FFileName; }
+
+  /// Makes the written content and the size durable (fdatasync): when it
+  /// returns, they survive a power loss on a file system that honours the
+  /// call. A new or renamed file also needs SyncDirectory for its name.
+  /// @throw EInOutError when the system reports a failure (the written
+  ///   bytes may then be lost even though the writes succeeded).
+  void Sync();
+  /// Takes an exclusive advisory lock on the whole file (flock), waiting
+  /// while another open of the file holds one, in this process or another;
+  /// released when the stream is destroyed. Only other lockers wait: reads
+  /// and writes are never blocked. Local file systems only (on a network file
+  /// system the lock may cover one process only).
+  /// @throw EInOutError when the lock cannot be taken.
+  void Lock();
+  /// As Lock, but returns false at once instead of waiting when another
+  /// open of the file holds the lock.
+  /// @throw EInOutError when the lock cannot be taken for another reason.
+  bool TryLock();
 
  private:
   [[noreturn]] void RaiseIOError(const char* What) const;

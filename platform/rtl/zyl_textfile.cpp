@@ -27,8 +27,9 @@ struct TTextFile::Impl {
 namespace {
 
 [[noreturn]] void RaiseFileError(const char* What, const String& FileName, int Err) {
-  throw EInOutError(Utf8ToString(What) + u" \"" + FileName + u"\": " + Utf8ToString(std::strerror(Err)), Err,
-                    FileName);
+  throw EInOutError(
+      Utf8ToString(What) + u" \"" + FileName + u"\": " + Utf8ToString(std::strerror(Err)), Err,
+      FileName);
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ void TTextFile::Close() {
   FImpl->File = nullptr;
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
-  if (std::fclose(f) != 0 || failed) RaiseFileError("Cannot write file", FFileName, failed ? err : errno);
+  if (std::fclose(f) != 0 || failed)
+    RaiseFileError("Cannot write file", FFileName, failed ? err : errno);
 }
 
 bool TTextFile::ReadChar(char16_t& Ch) {
@@ -151,7 +153,8 @@ bool TTextFile::ReadLn(String& Line) {
 }
 
 void TTextFile::Write(const String& Text) {
-  if (!FImpl->File || !FImpl->Writing) throw EInOutError(u"File not open for writing", EBADF, FFileName);
+  if (!FImpl->File || !FImpl->Writing)
+    throw EInOutError(u"File not open for writing", EBADF, FFileName);
   const std::string bytes = StringToUtf8(Text);
   if (std::fwrite(bytes.data(), 1, bytes.size(), FImpl->File) != bytes.size()) {
     RaiseFileError("Cannot write file", FFileName, errno);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/rtl/zyl_classes.h"
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
@@ -20,7 +21,7 @@ namespace zyl {
 /// system error code and the file name. The destructor closes the file
 /// (flushing pending output; errors at that point are swallowed, so call
 /// Close() to see them).
-class TTextFile : public TObject {
+class ZYL_API TTextFile : public TObject {
  public:
   TTextFile();
   ~TTextFile() override;

@@ -1,8 +1,8 @@
 // TGraphic's file helpers and progress, and TBitmap.
 #include "platform/vcl/zyl_bitmap.h"
 
-#include "platform/vcl/zyl_bmpcodec.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_bmpcodec_detail.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl {
 

@@ -1,11 +1,12 @@
 // Images: TGraphic (the common interface of drawable images) and TBitmap,
 // a picture in memory with a canvas, read and written as Windows bitmap
-// (BMP) files and streams by this layer's own codec (zyl_bmpcodec.h).
+// (BMP) files and streams by this layer's own codec.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_stream.h"
 #include "platform/vcl/zyl_canvas.h"
 #include "platform/vcl/zyl_graphics.h"
@@ -13,7 +14,7 @@
 namespace zyl {
 
 /// A resource name that the library does not contain.
-class EResNotFound : public Exception {
+class ZYL_API EResNotFound : public Exception {
  public:
   using Exception::Exception;
 };
@@ -38,7 +39,7 @@ enum TPixelFormat : uint8_t {
 /// A drawable image. Loading from a file wraps reading errors of the format
 /// in EInvalidGraphic naming the file; EInOutError of the file itself passes
 /// unchanged.
-class TGraphic : public TPersistent {
+class ZYL_API TGraphic : public TPersistent {
  public:
   virtual bool Empty() const = 0;
   virtual int32_t Width() const = 0;
@@ -68,7 +69,7 @@ class TGraphic : public TPersistent {
 /// A picture in memory. New pixels (a new bitmap, or the part added when it
 /// grows) are white; shrinking keeps the top-left part. The canvas belongs to
 /// the bitmap and stays valid for its lifetime.
-class TBitmap : public TGraphic {
+class ZYL_API TBitmap : public TGraphic {
  public:
   TBitmap();
   ~TBitmap() override;

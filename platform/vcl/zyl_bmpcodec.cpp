@@ -2,8 +2,6 @@
 // and offset against the data before touching pixels and bounds every
 // allocation by MaxImagePixels(); RLE data that skips pixels leaves them
 // black instead of undefined.
-#include "platform/vcl/zyl_bmpcodec.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/zyl_encoding.h"
+#include "platform/vcl/zyl_bmpcodec_detail.h"
 
 namespace zyl::detail {
 

@@ -1,14 +1,14 @@
 // TCanvas: lines, figures, fills, pixels and rectangle copies on a surface.
-// Text and wide pens go through zyl_qtpaint.h; stretching is in zyl_stretch.cpp.
+// Text and wide pens go through zyl_qtpaint_detail.h; stretching is in zyl_stretch.cpp.
 #include "platform/vcl/zyl_canvas.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/vcl/zyl_bitmap.h"
-#include "platform/vcl/zyl_qtpaint.h"
-#include "platform/vcl/zyl_raster.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_qtpaint_detail.h"
+#include "platform/vcl/zyl_raster_detail.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl {
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_graphics.h"
 
 namespace zyl {
@@ -40,7 +41,7 @@ class TMask;
 /// bitmap or a control and draws on its pixels; a canvas without a surface
 /// (a free TCanvas) accepts every call and draws nothing. OnChange is raised
 /// after every operation that changed pixels.
-class TCanvas : public TPersistent {
+class ZYL_API TCanvas : public TPersistent {
  public:
   TCanvas();
   ~TCanvas() override;

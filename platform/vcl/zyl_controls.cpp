@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/vcl/zyl_nativewindow.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_nativewindow_detail.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl {
 

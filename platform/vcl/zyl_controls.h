@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/zyl_classes.h"
+#include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_bitmap.h"
 #include "platform/vcl/zyl_graphics.h"
 
@@ -73,7 +74,7 @@ using TCanResizeEvent =
 /// the matching events; subclasses override them and call the base to keep
 /// the events. The component state flags designing and loading are those of
 /// TComponent.
-class TControl : public TComponent {
+class ZYL_API TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
@@ -170,7 +171,7 @@ class TControl : public TComponent {
 /// A control with children and, when a QApplication exists and a window is
 /// needed, a native window. Children are not owned (the owner frees them);
 /// a child removes itself from its parent when destroyed.
-class TWinControl : public TControl {
+class ZYL_API TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
@@ -216,7 +217,7 @@ class TWinControl : public TControl {
 /// surface bitmap of the client size (kept when the control grows: new
 /// pixels take Color). Drawing on Canvas outside Paint shows at once in the
 /// native window.
-class TCustomControl : public TWinControl {
+class ZYL_API TCustomControl : public TWinControl {
  public:
   explicit TCustomControl(TComponent* AOwner);
   ~TCustomControl() override;

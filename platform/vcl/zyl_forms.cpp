@@ -12,9 +12,9 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "platform/vcl/zyl_nativewindow.h"
-#include "platform/vcl/zyl_qtpaint.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_nativewindow_detail.h"
+#include "platform/vcl/zyl_qtpaint_detail.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl {
 

@@ -8,13 +8,14 @@
 #include <map>
 #include <memory>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_bitmap.h"
 #include "platform/vcl/zyl_controls.h"
 
 namespace zyl {
 
 /// The program's message loop, as far as library code needs it.
-class TApplication : public TObject {
+class ZYL_API TApplication : public TObject {
  public:
   /// Handles every pending event (input, paints, timers) and the deletions
   /// that Qt defers to the event loop (which Qt would otherwise hold back
@@ -51,7 +52,7 @@ struct TCursorImage {
 /// included) are built in; applications register their own pictures under
 /// positive numbers. Controls show the cursor of their Cursor number; an
 /// unknown number shows the default arrow.
-class TScreen : public TObject {
+class ZYL_API TScreen : public TObject {
  public:
   /// Registers (or replaces) cursor Index; Image is copied. Numbers 0 and
   /// below are refused (ignored).
@@ -74,7 +75,7 @@ class TScreen : public TObject {
 /// picture on the clipboard; bitmap->Assign(Clipboard()) takes it from there
 /// (EConvertError when the clipboard holds no picture). Works headless with
 /// a process-local clipboard (Qt's offscreen platform).
-class TClipboard : public TPersistent {
+class ZYL_API TClipboard : public TPersistent {
  public:
   void Assign(TPersistent* Source) override;
   void AssignTo(TPersistent* Dest) override;
@@ -86,10 +87,10 @@ class TClipboard : public TPersistent {
 /// A cursor compiled into the library ("CURGEOZOOM": hot spot 6, 6;
 /// "CURGEOHAND": 0, 0; magenta is transparent). An unknown name raises
 /// EResNotFound. Register it with Screen->SetCursors(Index, cursor).
-TCursorImage LoadCursorResource(const String& Name);
+ZYL_API TCursorImage LoadCursorResource(const String& Name);
 
-extern TApplication* const Application;
-extern TScreen* const Screen;
-TClipboard* Clipboard();
+ZYL_API extern TApplication* const Application;
+ZYL_API extern TScreen* const Screen;
+ZYL_API TClipboard* Clipboard();
 
 }  // namespace zyl

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl {
 

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/zyl_classes.h"
 #include "platform/rtl/zyl_exception.h"
+#include "platform/rtl/zyl_export.h"
 #include "platform/rtl/zyl_types.h"
 
 namespace zyl {
@@ -53,7 +54,7 @@ constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) noexcept {
 /// fixed light theme (clBtnFace 0xF0F0F0, clBtnShadow 0xA0A0A0, clWindow white,
 /// ...; unknown ones give black); explicit colours are returned with the top
 /// byte cleared.
-TColor ColorToRGB(TColor c) noexcept;
+ZYL_API TColor ColorToRGB(TColor c) noexcept;
 
 // ---------------------------------------------------------------------------
 // Rectangles: Left/Top inclusive, Right/Bottom exclusive (a rectangle (0, 0,
@@ -132,7 +133,7 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 /// A damaged, hostile or unsupported image file or stream. FileName() is the
 /// file concerned (empty for streams); the message names it.
-class EInvalidGraphic : public Exception {
+class ZYL_API EInvalidGraphic : public Exception {
  public:
   explicit EInvalidGraphic(String Message, String FileName = String());
   const String& FileName() const noexcept { return FFileName; }
@@ -144,13 +145,13 @@ class EInvalidGraphic : public Exception {
 /// Largest image the readers accept, in pixels (width × height); larger
 /// declared sizes raise EInvalidGraphic before any pixel memory is taken.
 /// Default 2^28 (1 GiB of 32-bit pixels). Values below 1 are taken as 1.
-int64_t MaxImagePixels() noexcept;
-void SetMaxImagePixels(int64_t Value) noexcept;
+ZYL_API int64_t MaxImagePixels() noexcept;
+ZYL_API void SetMaxImagePixels(int64_t Value) noexcept;
 
 // ---------------------------------------------------------------------------
 // Pens, brushes and fonts. Each raises OnChange after a setter changed it.
 
-class TGraphicsObject : public TPersistent {
+class ZYL_API TGraphicsObject : public TPersistent {
  public:
   const TNotifyEvent& OnChange() const noexcept { return FOnChange; }
   void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
@@ -166,7 +167,7 @@ class TGraphicsObject : public TPersistent {
 
 /// Pen: colour, width in pixels (values below 1 act as 1), style and mode.
 /// Defaults: black, 1, psSolid, pmCopy.
-class TPen : public TGraphicsObject {
+class ZYL_API TPen : public TGraphicsObject {
  public:
   TColor Color() const noexcept { return FColor; }
   void SetColor(TColor Value);
@@ -187,7 +188,7 @@ class TPen : public TGraphicsObject {
 };
 
 /// Brush: fill colour and style. Defaults: white, bsSolid.
-class TBrush : public TGraphicsObject {
+class ZYL_API TBrush : public TGraphicsObject {
  public:
   TColor Color() const noexcept { return FColor; }
   void SetColor(TColor Value);
@@ -205,7 +206,7 @@ class TBrush : public TGraphicsObject {
 /// pixels); Orientation is the text direction in tenths of a degree,
 /// counter-clockwise from the x axis (900 writes upwards).
 /// Defaults: "DejaVu Sans", 9 pt, black, no style, orientation 0, fqDefault.
-class TFont : public TGraphicsObject {
+class ZYL_API TFont : public TGraphicsObject {
  public:
   const String& Name() const noexcept { return FName; }
   void SetName(const String& Value);

@@ -12,8 +12,8 @@
 #include <type_traits>
 
 #include "platform/rtl/zyl_encoding.h"
-#include "platform/vcl/zyl_bmpcodec.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_bmpcodec_detail.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 extern "C" {
 #include <jerror.h>

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_bitmap.h"
 
 namespace zyl {
@@ -15,7 +16,7 @@ namespace zyl {
 /// written in colour). Grayscale, colour and CMYK files are read; every
 /// decoding error, a truncated file and a file of more than 500 scans raise
 /// EInvalidGraphic, and the image keeps its previous picture.
-class TJPEGImage : public TGraphic {
+class ZYL_API TJPEGImage : public TGraphic {
  public:
   TJPEGImage();
   ~TJPEGImage() override;

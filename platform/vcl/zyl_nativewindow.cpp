@@ -1,7 +1,5 @@
 // The Qt widget of a control: shows the control's surface and turns Qt's
 // mouse and wheel events into the control's handlers.
-#include "platform/vcl/zyl_nativewindow.h"
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,8 +9,9 @@
 #include <stdexcept>
 
 #include "platform/vcl/zyl_forms.h"
+#include "platform/vcl/zyl_nativewindow_detail.h"
 #include "platform/vcl/zyl_qtwidget.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl::detail {
 

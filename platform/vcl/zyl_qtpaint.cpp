@@ -1,7 +1,5 @@
 // The drawing that Qt rasterises for TCanvas: wide pens (into a coverage
 // mask, so that pen modes stay exact) and text.
-#include "platform/vcl/zyl_qtpaint.h"
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 #include <vector>
+
+#include "platform/vcl/zyl_qtpaint_detail.h"
 
 namespace zyl::detail {
 

@@ -12,12 +12,13 @@
 
 #include <QWidget>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_controls.h"
 
 namespace zyl {
 
 /// Creates the control's native window if needed and returns its widget;
 /// null when no QApplication exists.
-QWidget* NativeWidget(TWinControl* Control);
+ZYL_API QWidget* NativeWidget(TWinControl* Control);
 
 }  // namespace zyl

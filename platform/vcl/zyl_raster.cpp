@@ -1,8 +1,8 @@
 // Coverage masks, pen patterns, polygon scan conversion and ellipse spans.
-#include "platform/vcl/zyl_raster.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/vcl/zyl_raster_detail.h"
 
 namespace zyl::detail {
 

@@ -1,11 +1,10 @@
 // Library resources found by name: bitmaps for TBitmap::LoadFromResourceName
 // and cursors for LoadCursorResource.
-#include "platform/vcl/zyl_resources.h"
-
 #include <string_view>
 
 #include "platform/rtl/zyl_stream.h"
 #include "platform/vcl/zyl_forms.h"
+#include "platform/vcl/zyl_resources_detail.h"
 
 namespace zyl::detail {
 extern const TResourceEntry kResources[];

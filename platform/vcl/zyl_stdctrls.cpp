@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include "platform/vcl/zyl_nativewindow.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_nativewindow_detail.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl {
 

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_controls.h"
 
 namespace zyl {
 
 /// A list index out of range.
-class EListError : public Exception {
+class ZYL_API EListError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -18,7 +19,7 @@ enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
 
 /// A container with a background colour, a one-pixel bevel and a centred
 /// caption. Defaults: 185 × 41, raised bevel, button-face colour.
-class TPanel : public TCustomControl {
+class ZYL_API TPanel : public TCustomControl {
  public:
   explicit TPanel(TComponent* AOwner);
   const String& Caption() const noexcept { return FCaption; }
@@ -41,7 +42,7 @@ class TPanel : public TCustomControl {
 /// click. The glyph bitmap holds NumGlyphs pictures side by side (up,
 /// disabled, pressed, down; missing ones fall back to the up picture); its
 /// bottom-left pixel's colour is drawn transparent. Defaults: 23 × 22.
-class TSpeedButton : public TCustomControl {
+class ZYL_API TSpeedButton : public TCustomControl {
  public:
   explicit TSpeedButton(TComponent* AOwner);
 
@@ -75,7 +76,7 @@ class TSpeedButton : public TCustomControl {
 };
 
 /// The item list of a combo box.
-class TComboItems {
+class ZYL_API TComboItems {
  public:
   int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
   /// The item at 0-based Index (EListError when out of range).
@@ -99,7 +100,7 @@ class TComboItems {
 /// or through Select), never when code sets ItemIndex. Changing the items
 /// keeps ItemIndex on the same position when it still exists, else -1.
 /// Out-of-range positions of Items raise EListError.
-class TComboBox : public TWinControl {
+class ZYL_API TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* AOwner);
   ~TComboBox() override;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl::detail {
 

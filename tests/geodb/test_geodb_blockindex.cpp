@@ -159,6 +159,7 @@ void CompareWithFlatModel(TGeoDB& Db, const std::function<float(std::mt19937&)>&
 // Many equal keys: the halving decides where an equal key lands.
 TEST_F(BlockedIndexDbTest, IndexOrderEqualsTheFlatArrayAlgorithm) {
   TGeoDB db(nullptr);
+  db.SetSyncWrites(false);  // thousands of changes; durability is tested elsewhere
   db.SetDBName(Path("o"));
   db.SetLazyWrite(true);
   CompareWithFlatModel(db, [](std::mt19937& rng) { return float(rng() % 40); },
@@ -172,6 +173,7 @@ TEST_F(BlockedIndexDbTest, FastSearchMatchesTheHalvingWithAndWithoutNan) {
   for (bool nan : {false, true}) {
     SCOPED_TRACE(nan ? "with NaN keys" : "distinct keys");
     TGeoDB db(nullptr);
+    db.SetSyncWrites(false);
     db.SetDBName(Path(nan ? "n" : "d"));
     db.SetLazyWrite(true);
     CompareWithFlatModel(db,

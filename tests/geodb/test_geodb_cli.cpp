@@ -50,6 +50,23 @@ TEST_F(DbCliTest, CheckReportsDamageWithoutRepairing) {
   }
   const ZylgeoResult ok = Db({"check", Native("c")});
   EXPECT_EQ(ok.code, 0) << ok.err;
+  // The journal of an entry being written over another: a whole one is a
+  // pending write, a shorter one a write that never began.
+  const struct {
+    std::size_t size;
+    const char* problem;
+  } journals[] = {
+      {8 + sizeof(TgdbData), "an interrupted entry write is pending (the next opening redoes it)"},
+      {20, "a partial entry journal is left (the next opening drops it)"},
+  };
+  for (const auto& j : journals) {
+    WriteBytes("c.zylgjn", std::vector<uint8_t>(j.size, 1));
+    const ZylgeoResult pending = Db({"check", Native("c")});
+    EXPECT_EQ(pending.code, 1);
+    EXPECT_EQ(pending.err, std::string("zylgeo db check: ") + j.problem + "\n");
+    EXPECT_EQ(Size("c.zylgjn"), int64_t(j.size));
+  }
+  std::filesystem::remove(dir_ / "c.zylgjn");
   WriteBytes("c.zylgi2", {});
   std::vector<uint8_t> gds = Bytes("c.zylgds");
   gds[120 + 112] = 0x7F;  // the river's point count reaches beyond the data file
@@ -119,6 +136,11 @@ TEST_F(DbCliTest, ImportRejectsBadInput) {
       {R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPoint","coordinates":[]}},
           {"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"kind":"Lake"}}]})",
        2, "feature 1: geometry MultiPoint is not supported"},
+      // Off the globe: it would store an infinite box.
+      {R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1e300,95]}})", 2,
+       "feature 1: bad Point"},
+      {R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[0,0],[181,0]]}})", 2,
+       "feature 1: bad LineString"},
       {R"({"type":"Feature","geometry":{"type":"Point","coordinates":[16,48]},"properties":{"name":"\u00e9"}})",
        0, ""},
   };

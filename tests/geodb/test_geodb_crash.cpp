@@ -100,6 +100,9 @@ bool EntryIntact(TGeoDB& Db, int32_t E, int& Seq) {
   try {
     TGeoDB db(nullptr);
     db.SetLazyWrite(Lazy);
+    // A kill leaves the system's cache to the files: syncing changes nothing
+    // for it and would only make the child slower (fewer operations killed).
+    db.SetSyncWrites(false);
     db.SetDBName(Base);
     std::mt19937 rng(Seed);
     for (int seq = FirstSeq;; ++seq) {

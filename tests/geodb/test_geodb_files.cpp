@@ -4,6 +4,7 @@
 
 #include "geodb/zyl_geodb.h"
 #include "platform/rtl/zyl_files.h"
+#include "platform/rtl/zyl_iofault.h"
 #include "tests/geodb/geodb_test_util.h"
 
 namespace zyl::testing {
@@ -182,6 +183,52 @@ TEST_F(FileSetTest, UnwritableDataFileGivesTheComponentMessage) {
   EXPECT_EQ(db.Description(), u"x");
   EXPECT_EQ(db.Revision(), 2);
   EXPECT_EQ(db.HighestID(), 1);
+}
+
+// With SyncWrites the data file (identifier, block) is synced before the
+// record that refers to it is written, and the record before the add returns.
+TEST_F(FileSetTest, SyncWritesOrdersTheSyncsOfAnAdd) {
+  TGeoDB db(nullptr);
+  EXPECT_TRUE(db.SyncWrites());
+  db.SetDBName(Path("world"));
+  std::vector<bool> recordWrittenAtSync;
+  for (int64_t n = 1;; ++n) {
+    const int32_t entries = db.NumEntries();
+    SetIOFault(n);
+    try {
+      db.AddRiver(u"r", Points({{1, 1}, {2, 2}}), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    } catch (const Exception&) {  // the documented errors are checked by the fault test
+    }
+    const bool fired = IOFaultFired();
+    const TIOStep step = IOFaultStep();
+    ClearIOFault();
+    if (!fired) break;
+    if (step == iosSync) recordWrittenAtSync.push_back(Size("world.zylgds") > entries * 120);
+    db.SetDBName(Path("world"));
+  }
+  EXPECT_EQ(recordWrittenAtSync, (std::vector<bool>{false, true}));
+}
+
+// Switching SyncWrites on after a bulk load syncs the entry file, the data
+// file and the folder; a failing sync leaves it off.
+TEST_F(FileSetTest, SwitchingSyncWritesOnSyncsWhatWasWritten) {
+  TGeoDB db(nullptr);
+  db.SetSyncWrites(false);
+  db.SetDBName(Path("world"));
+  db.AddTown(u"t", 0, 0, {1, 1}, 0, 0, 0);
+  for (int64_t n = 1; n <= 5; ++n) {
+    SetIOFault(n);
+    EXPECT_THROW(db.SetSyncWrites(true), EInOutError);
+    ClearIOFault();
+    EXPECT_FALSE(db.SyncWrites());
+  }
+  SetIOFault(0);
+  db.SetSyncWrites(true);
+  EXPECT_EQ(ClearIOFault(), 5);  // two files opened and synced, then the folder
+  EXPECT_TRUE(db.SyncWrites());
+  SetIOFault(0);
+  db.SetSyncWrites(true);
+  EXPECT_EQ(ClearIOFault(), 0);
 }
 
 TEST_F(FileSetTest, PartialRecordsAtFileEndsAreDroppedAndOverwritten) {

@@ -176,6 +176,7 @@ TEST_F(IndexTest, StaleOrDamagedIndexFilesAreRebuilt) {
       std::filesystem::create_directories(dir_);
       {
         TGeoDB db(nullptr);
+        db.SetSyncWrites(false);
         db.SetDBName(Path("d"));
         for (int i = 0; i < 6; ++i) db.AddTown(u"t", 0, 0, {float(i), float(10 - i)}, 0, 0, 0);
       }
@@ -291,8 +292,21 @@ TEST_F(IndexTest, RebuiltIndexWaitsForLazyWrite) {
   EXPECT_EQ(Size("l.zylgi3"), 8);
 }
 
+// The entries whose box meets the box a..b, c..d, by testing every entry.
+std::vector<int32_t> BruteForceBox(const TGeoDB& Db, double a, double b, double c, double d) {
+  std::vector<int32_t> found;
+  for (int32_t e = 1; e <= Db.NumEntries(); ++e) {
+    const TgdbData r = Db.Data(e);
+    if (a <= b && c <= d && r.LatLow <= b && r.LatHigh >= a && r.LongLow <= d && r.LongHigh >= c) {
+      found.push_back(e);
+    }
+  }
+  return found;
+}
+
 TEST_F(IndexTest, EntriesInBoxMatchesABruteForceScan) {
   TGeoDB db(nullptr);
+  db.SetSyncWrites(false);
   db.SetDBName(Path("box"));
   db.SetLazyWrite(true);
   uint32_t x = 12345;
@@ -318,19 +332,36 @@ TEST_F(IndexTest, EntriesInBoxMatchesABruteForceScan) {
       if (a > b) std::swap(a, b);
       if (c > d) std::swap(c, d);
     }
-    std::vector<int32_t> want;
-    for (int32_t e = 1; e <= db.NumEntries(); ++e) {
-      const TgdbData r = db.Data(e);
-      if (a <= b && c <= d && r.LatLow <= b && r.LatHigh >= a && r.LongLow <= d &&
-          r.LongHigh >= c) {
-        want.push_back(e);
-      }
-    }
-    EXPECT_EQ(db.EntriesInBox(a, b, c, d), want) << a << " " << b << " " << c << " " << d;
+    EXPECT_EQ(db.EntriesInBox(a, b, c, d), BruteForceBox(db, a, b, c, d))
+        << a << " " << b << " " << c << " " << d;
   }
   // Edges count: a town exactly on the box's corner is inside.
   const int32_t e = db.AddTown(u"corner", 0, 0, {60, 70}, 0, 0, 0);
   EXPECT_EQ(db.EntriesInBox(60, 61, 69, 70), std::vector<int32_t>{e});
+}
+
+// An entry that only touches the box with the largest extent of the set: the
+// search window widened by that extent is inexact in double (80 + 2e-9 needs
+// more than 53 bits) and must be rounded outward, not to nearest.
+TEST_F(IndexTest, EntriesInBoxFindsEntriesThatTouchTheBoxFromFarAway) {
+  const struct Case {
+    const char* what;
+    TgdbPolygon road;
+    double a, b, c, d;
+  } cases[] = {
+      {"latitude", Points({{-2e-9f, 0}, {80, 1}}), 80, 90, 0, 1},
+      {"longitude", Points({{0, -2e-9f}, {1, 170}}), 0, 1, 170, 180},
+      {"negative side", Points({{-80, 0}, {2e-9f, 1}}), -90, -80, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGeoDB db(nullptr);
+    db.SetDBName(Path(c.what));
+    db.AddTown(u"t", 0, 0, {40, 0.5f}, 0, 0, 0);
+    const int32_t road = db.AddRoad(u"r", c.road, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(BruteForceBox(db, c.a, c.b, c.c, c.d), std::vector<int32_t>{road});
+    EXPECT_EQ(db.EntriesInBox(c.a, c.b, c.c, c.d), std::vector<int32_t>{road});
+  }
 }
 
 TEST_F(IndexTest, NanKeysNeitherCrashNorRebuildForever) {
@@ -346,7 +377,11 @@ TEST_F(IndexTest, NanKeysNeitherCrashNorRebuildForever) {
   EXPECT_EQ(db.NumEntries(), 3);
   EXPECT_EQ(Bytes("n.zylgi1"), rebuilt);
   EXPECT_EQ(db.SearchForItemID(3), 3);
-  EXPECT_GE(db.GetClosestLatLowIx(1.5), 1);
+  // Southern latitudes 1, 2, NaN (NaN sorts last): the halving still gives
+  // the exact positions around the ordered keys.
+  EXPECT_EQ(db.GetClosestLatLowIx(1.5), 2);
+  EXPECT_EQ(db.GetClosestLatLowIx(0.5), 1);
+  EXPECT_EQ(db.GetClosestLatLowIx(2.5), 3);
 }
 
 // The shared index check names the first problem of an index, fed whole or

@@ -13,14 +13,16 @@
 
 namespace zyl::testing {
 
-/// An engine named "Map1" over a map image of Width by Height pixels that
-/// counts its repaints.
+/// An engine named "Map1" that counts its repaints, over a map image of
+/// Width by Height pixels: `image`, which the engine's provider reports and
+/// a test may change at any time.
 struct TCalFixture {
   TGeoCalibration cal;
+  TGeoCalibration::TMapImageInfo image;
   int repaints = 0;
-  explicit TCalFixture(int32_t Width = 1000, int32_t Height = 800) {
+  explicit TCalFixture(int32_t Width = 1000, int32_t Height = 800) : image{Width, Height, {}} {
     cal.SetName(u"Map1");
-    cal.SetMapImageSize(Width, Height);
+    cal.SetMapImageProvider([this] { return image; });
     cal.SetOnRepaint([this] { ++repaints; });
   }
 };

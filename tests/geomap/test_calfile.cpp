@@ -34,7 +34,7 @@ void SetText(TMemoryStream& s, const std::string& Text) {
 
 // lat = 50 - 0.01 y, lon = 10 + 0.01 x over a 1000 by 800 image.
 void AffineSet(TCalFixture& f) {
-  f.cal.SetMapImgFile(u"/maps/Alps.jpg");
+  f.image.FileName = u"/maps/Alps.jpg";
   f.cal.SetCaption(u"Alps West");
   testing::AddAffinePoints(f.cal);
 }
@@ -151,7 +151,7 @@ TEST(CalFileReader, RoundTripOfEachKind) {
   // A point-based set is read completely, yet the reader reports false.
   EXPECT_FALSE(g.cal.LoadCalDataFromXML(dir.File("a.xml"), u"X"));
   EXPECT_EQ(g.cal.CalibModel(), cmEquiRect);
-  EXPECT_EQ(requested, u"/maps/alps.jpg");  // the map name is read lower-cased
+  EXPECT_EQ(requested, u"/maps/Alps.jpg");  // the map name keeps its case
   const TCalibData& d = g.cal.CalibData();
   EXPECT_EQ(d.Caption, u"Alps West");
   ASSERT_EQ(d.NumCalQuads, 3);
@@ -169,21 +169,21 @@ TEST(CalFileReader, RoundTripOfEachKind) {
   EXPECT_EQ(g.cal.CalibModel(), cmParabolicIp);
   EXPECT_EQ(g.cal.CalibData().NumCalLines, 4);
   EXPECT_EQ(g.cal.CalibData().CalLines[4], p.cal.CalibData().CalLines[4]);
-  EXPECT_EQ(requested, u"/maps/alps.jpg");  // no map name: no request
+  EXPECT_EQ(requested, u"/maps/Alps.jpg");  // no map name: no request
   bool valid = false;
   EXPECT_DOUBLE_EQ(g.cal.CalcLatitude(150, 50, valid), 50.75);
 }
 
-// Text outside ASCII survives both writers and both readers alike; only
-// ASCII letters are lower-cased in the map name and the identifier.
+// Text outside ASCII survives both writers and both readers alike; the
+// identifier is matched ignoring ASCII case.
 TEST(CalFileReader, TextOutsideASCIIRoundTrips) {
   TTempDir dir;
   TCalFixture f;
   testing::AddAffinePoints(f.cal);
-  f.cal.SetMapImgFile(u"/Karten/Z\u00DCRICH S\u00FCd.JPG");
+  f.image.FileName = u"/Karten/Z\u00DCRICH S\u00FCd.JPG";
   f.cal.SetCaption(u"Z\u00FCrich \u2013 S\u00FCd");
   const String id = u"\u00C4ra";
-  const String map = u"/karten/z\u00DCrich s\u00FCd.jpg";
+  const String map = u"/Karten/Z\u00DCRICH S\u00FCd.JPG";
   f.cal.SaveCalDataAsXML(dir.File("u.xml"), id);
   TMemoryStream s;
   f.cal.SaveCalDataAsXML(&s, id);
@@ -192,8 +192,8 @@ TEST(CalFileReader, TextOutsideASCIIRoundTrips) {
     TCalibData d;
     TCalibModel m = cmUndefined;
     s.SetPosition(0);
-    ASSERT_TRUE(fromFile ? ParseCalibData(dir.File("u.xml"), id, d, m)
-                         : ParseCalibData(&s, id, d, m));
+    ASSERT_TRUE(fromFile ? ParseCalibData(dir.File("u.xml"), u"\u00C4RA", d, m)
+                         : ParseCalibData(&s, u"\u00C4RA", d, m));
     EXPECT_EQ(d.Caption, f.cal.Caption());
     EXPECT_EQ(d.MapFName, map);
     TCalFixture g;
@@ -254,6 +254,126 @@ TEST(CalFileReader, SetsAreFoundByIdentifier) {
   EXPECT_FALSE(f.cal.LoadCalDataFromXML(static_cast<TStream*>(nullptr), u""));
 }
 
+// The texts of the header line (identifier, map name, caption) come back
+// from both readers of both forms as written, blanks at either end trimmed,
+// or are refused before anything is written or changed.
+TEST(CalFileWriter, HeaderTextsReadBackOrAreRefused) {
+  struct Case {
+    String text;
+    String back;          // as read back
+    const char* refusal;  // nullptr: writable
+  };
+  const String longText = String(70000, u'x') + u"\u00C4\u00D6";
+  const String emoji = u"Karte \U0001F5FA";
+  const Case cases[] = {
+      {u"Tom's map", u"Tom's map", nullptr},
+      {u"A & B &amp; &quot;", u"A & B &amp; &quot;", nullptr},
+      {u"<b>bold</b> a > b", u"<b>bold</b> a > b", nullptr},
+      {u"Z\u00FCrich \u2013 S\u00FCd", u"Z\u00FCrich \u2013 S\u00FCd", nullptr},
+      {emoji, emoji, nullptr},
+      {u"tab\there", u"tab\there", nullptr},
+      {u"x id=1 model=utm map=a caption=b", u"x id=1 model=utm map=a caption=b", nullptr},
+      {u"  padded  ", u"padded", nullptr},
+      {u"", u"", nullptr},
+      {longText, longText, nullptr},
+      {u"say \"hi\"", u"", "a double quote"},
+      {u"two\nlines", u"", "a line break"},
+      {u"two\rlines", u"", "a line break"},
+      {String(u"bell") + u'\x07', u"", "the control character U+0007"},
+      {String(u"half ") + char16_t(0xD83D), u"", "an unpaired surrogate"},
+      {String(1, char16_t(0xDC00)) + u"x", u"", "an unpaired surrogate"},
+  };
+  const char* const fields[] = {"identifier", "map name", "caption"};
+  TTempDir dir;
+  const String file = dir.File("t.xml");
+  for (const Case& c : cases) {
+    for (int field = 0; field < 3; ++field) {
+      SCOPED_TRACE(std::string(fields[field]) + ": " + StringToUtf8(c.text).substr(0, 40));
+      TCalFixture f;
+      testing::AddAffinePoints(f.cal);
+      const String id = field == 0 ? c.text : u"probe";
+      f.image.FileName = field == 1 ? c.text : u"/maps/plain.jpg";
+      f.cal.SetCaption(field == 2 ? c.text : u"plain");
+      std::ofstream(StringToUtf8(file)) << "previous\n";
+      TMemoryStream s;
+      const std::string fileError = GeoMapErrorOf([&] { f.cal.SaveCalDataAsXML(file, id); });
+      const std::string streamError = GeoMapErrorOf([&] { f.cal.SaveCalDataAsXML(&s, id); });
+      if (c.refusal != nullptr) {
+        const std::string why = std::string("cannot write the calibration: the ") + fields[field] +
+                                " holds " + c.refusal;
+        EXPECT_EQ(fileError, "Component \"Map1\": " + why);
+        EXPECT_EQ(streamError, "Component \"Map1\": " + why);
+        EXPECT_EQ(ReadAll(file), "previous\n");
+        EXPECT_EQ(s.Size(), 0);
+        EXPECT_EQ(f.cal.CalibData().MapFName, u"");  // the record is not touched
+        TCalibData d = f.cal.CalibData();
+        d.MapFName = f.image.FileName;
+        TTextFile t;
+        t.Rewrite(file);
+        EXPECT_EQ(GeoMapErrorOf([&] { WriteRawCalDataToOpenXMLFile(t, true, id, d, cmEquiRect); }),
+                  "WriteRawCalDataToOpenXMLFile: " + why);
+        t.Close();
+        EXPECT_EQ(ReadAll(file), "");
+        continue;
+      }
+      ASSERT_EQ(fileError, "");
+      ASSERT_EQ(streamError, "");
+      const String map = field == 1 ? c.back : u"/maps/plain.jpg";
+      const String caption = field == 2 ? c.back : u"plain";
+      for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file" : "stream");
+        TCalibData d;
+        TCalibModel m = cmUndefined;
+        s.SetPosition(0);
+        ASSERT_TRUE(fromFile ? ParseCalibData(file, id, d, m) : ParseCalibData(&s, id, d, m));
+        EXPECT_EQ(d.MapFName, map);
+        EXPECT_EQ(d.Caption, caption);
+        s.SetPosition(0);
+        EXPECT_FALSE(fromFile ? ParseCalibData(file, u"other", d, m)
+                              : ParseCalibData(&s, u"other", d, m));
+        TCalFixture g;
+        String requested = u"none";
+        g.cal.SetOnMapImageRequest([&](const String& n) { requested = n; });
+        s.SetPosition(0);
+        if (fromFile) {
+          g.cal.LoadCalDataFromXML(file, id);
+        } else {
+          g.cal.LoadCalDataFromXML(&s, id);
+        }
+        EXPECT_EQ(g.cal.CalibModel(), cmEquiRect);
+        EXPECT_EQ(g.cal.CalibData().MapFName, map);
+        EXPECT_EQ(g.cal.Caption(), caption);
+        EXPECT_EQ(requested, map.empty() ? u"none" : map);
+      }
+    }
+  }
+}
+
+// The map image a calibration names is asked for under the name of the
+// existing file: the exact one, else the first of its case variants.
+TEST(CalFileReader, MapImageIsLookedUpIgnoringCase) {
+  TTempDir dir;
+  TCalFixture f;
+  testing::AddAffinePoints(f.cal);
+  f.image.FileName = dir.File("Alps.jpg");
+  const String calFile = dir.File("alps.xml");
+  f.cal.SaveCalDataAsXML(calFile, u"a");
+  TCalFixture g;
+  String requested;
+  g.cal.SetOnMapImageRequest([&](const String& n) { requested = n; });
+  const auto requestedAfterLoad = [&] {
+    requested = u"none";
+    g.cal.LoadCalDataFromXML(calFile, u"a");
+    EXPECT_EQ(g.cal.CalibData().MapFName, dir.File("Alps.jpg"));  // as written
+    return requested;
+  };
+  EXPECT_EQ(requestedAfterLoad(), dir.File("Alps.jpg"));  // no such file: as written
+  for (const char* name : {"alps.JPG", "ALPS.JPG"}) std::ofstream(dir.path / name) << "x";
+  EXPECT_EQ(requestedAfterLoad(), dir.File("ALPS.JPG"));
+  std::ofstream(dir.path / "Alps.jpg") << "x";
+  EXPECT_EQ(requestedAfterLoad(), dir.File("Alps.jpg"));
+}
+
 const std::string kHead =
     "<geomap sig=\"ZOZURirev\" vers=\"1.0\" id=\"s\" model=\"parabolicip\" map=\"M.JPG\" "
     "caption=\"Big Map\">\n";
@@ -290,7 +410,7 @@ TEST(CalFileReader, ShortLinesCommaValuesAndCase) {
   EXPECT_EQ(r.record.CalLines[2].LineType, gtlParallel);
   EXPECT_EQ(r.record.CalLines[2].LineValue, 45);
   EXPECT_EQ(r.record.CalLines[2].NumPoints, 2);
-  EXPECT_EQ(r.record.MapFName, u"m.jpg");
+  EXPECT_EQ(r.record.MapFName, u"M.JPG");
   EXPECT_EQ(r.record.Caption, u"Big Map");
   EXPECT_EQ(r.model, cmParabolicIp);
   EXPECT_EQ(e.Caption, u"Big Map");

@@ -1,5 +1,5 @@
 // The fitted models against an independent least-squares solution: Eigen
-// solves the same design matrices.
+// solves the same design matrices. The cost of a refit in decompositions.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -8,6 +8,7 @@
 #include <random>
 
 #include "calib_test_util.h"
+#include "support/zyl_zylbase.h"
 
 namespace zyl {
 namespace {
@@ -104,6 +105,24 @@ TEST(FitsAgainstEigen, MillerLines) {
     EXPECT_NEAR(c.MillercylPar()[1][k], kx(k), 1e-9 * std::fabs(kx(k)));
     EXPECT_NEAR(c.MillercylPar()[0][k], ky(k), 1e-9 * std::fabs(ky(k)));
   }
+}
+
+// A refit decomposes each of its two design matrices (pixel to position,
+// position to pixel) once: one decomposition of n columns takes 4·n
+// progress steps.
+TEST(Fits, EachDesignMatrixIsDecomposedOnce) {
+  TCalFixture f;
+  TGeoCalibration& c = f.cal;
+  testing::AddAffinePoints(c);
+  ProcStat = 0;
+  c.CalcEquiRectCalibration();
+  EXPECT_EQ(ProcStat, 2 * 4 * 3);
+  ProcStat = 0;
+  c.CalcBiquadraticCalibration();  // three points: the minimum-norm fit
+  EXPECT_EQ(ProcStat, 2 * 4 * 6);
+  // Both sides of each direction were solved from the one decomposition.
+  for (const auto& row : c.CalParsPLSP()) EXPECT_NE(row, (std::array<double, 6>{}));
+  for (const auto& row : c.CalParsSPPL()) EXPECT_NE(row, (std::array<double, 6>{}));
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
-// Landmark records: the fixed-capacity texts and the symbol kind names.
+// Landmark records: the fixed-capacity texts and the symbol kind names;
+// the signature of the synthetic map's drawing callback.
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 #include "geomap/zyl_geomaptypes.h"
 
 namespace zyl {
 namespace {
+
+// The drawing callback of synthetic maps is a plain function, with the
+// view, the canvas, the latitude/longitude range and the size in pixels.
+static_assert(std::is_same_v<TOnDrawMapDataEvent, void (*)(TObject*, TCanvas*, double, double,
+                                                           double, double, int32_t, int32_t)>);
 
 TEST(LandMarkRecord, TextsAreCutToTheirCapacity) {
   const String longText(100, u'a');

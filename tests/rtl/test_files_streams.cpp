@@ -1,12 +1,16 @@
 // File helpers, streams and text files on real files in a temporary folder.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
+#include "platform/rtl/zyl_iofault.h"
 #include "platform/rtl/zyl_rtl.h"
 
 namespace zyl {
@@ -107,7 +111,8 @@ TEST_F(Streams, MemoryStreamFileRoundTripAndCopy) {
   TMemoryStream back;
   back.LoadFromFile(Name("m.bin"));
   ASSERT_EQ(back.Size(), 7);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Memory()), 7), std::string("abc\0def", 7));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Memory()), 7),
+            std::string("abc\0def", 7));
   TMemoryStream copy;
   EXPECT_EQ(copy.CopyFrom(&back, 0), 7);
   EXPECT_EQ(copy.Size(), 7);
@@ -131,6 +136,135 @@ TEST_F(Streams, ReadOnlyFileCannotBeWritten) {
   WriteBytes("ro.bin", "abc");
   TFileStream f(Name("ro.bin"), fmOpenRead);
   EXPECT_THROW(f.WriteBuffer("x", 1), EInOutError);
+}
+
+TEST_F(Streams, OpenOrCreateKeepsAnExistingFile) {
+  WriteBytes("k.bin", "keep");
+  {
+    TFileStream f(Name("k.bin"), fmOpenOrCreate);
+    EXPECT_EQ(f.Size(), 4);
+    f.SetPosition(4);
+    f.WriteBuffer("!", 1);
+  }
+  EXPECT_EQ(ReadBytes("k.bin"), "keep!");
+  TFileStream n(Name("new.bin"), fmOpenOrCreate);
+  EXPECT_EQ(n.Size(), 0);
+  EXPECT_TRUE(FileExists(Name("new.bin")));
+}
+
+TEST_F(Streams, SyncAndSyncDirectory) {
+  TFileStream f(Name("s.bin"), fmCreate);
+  f.WriteBuffer("abc", 3);
+  f.Sync();
+  SyncDirectory(Name("s.bin"));
+  EXPECT_EQ(ReadBytes("s.bin"), "abc");
+  EXPECT_THROW(SyncDirectory(Name("missing/s.bin")), EInOutError);
+}
+
+// The lock is held per open of the file: a second stream on the same file,
+// in this process, waits until the first is destroyed.
+TEST_F(Streams, LockWaitsForTheOtherHolder) {
+  auto first = std::make_unique<TFileStream>(Name("l.lock"), fmOpenOrCreate);
+  first->Lock();
+  std::atomic<bool> acquired{false};
+  std::thread other([&] {
+    TFileStream second(Name("l.lock"), fmOpenOrCreate);
+    second.Lock();
+    acquired = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(acquired);
+  first.reset();
+  other.join();
+  EXPECT_TRUE(acquired);
+}
+
+// TryLock never waits: false while another open holds the lock (also one of
+// this stream's own process), true once it is free or already held here; a
+// failure of the step raises.
+TEST_F(Streams, TryLockReportsAHeldLockWithoutWaiting) {
+  auto first = std::make_unique<TFileStream>(Name("t.lock"), fmOpenOrCreate);
+  ASSERT_TRUE(first->TryLock());
+  EXPECT_TRUE(first->TryLock());
+  TFileStream second(Name("t.lock"), fmOpenOrCreate);
+  EXPECT_FALSE(second.TryLock());
+  first.reset();
+  EXPECT_TRUE(second.TryLock());
+  TFileStream third(Name("t.lock"), fmOpenOrCreate);
+  SetIOFault(1);
+  EXPECT_THROW(third.TryLock(), EInOutError);
+  EXPECT_EQ(IOFaultStep(), iosLock);
+  ClearIOFault();
+}
+
+// The fault hook: step N of all file operations fails with the chosen error,
+// once; the operations report it as they report real failures.
+TEST_F(Streams, FaultHookFailsTheNthStepOnce) {
+  WriteBytes("f.bin", "0123456789");
+  const String f = Name("f.bin"), g = Name("g.bin");
+  // Each runs one step and tells whether it worked (false: it reported the
+  // failure, with ENOSPC where it raises).
+  auto raises = [](const std::function<void()>& Run) {
+    try {
+      Run();
+      return true;
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode(), ENOSPC);
+      return false;
+    }
+  };
+  struct Case {
+    TIOStep step;
+    std::function<bool()> run;
+  } cases[] = {
+      {iosOpen, [&] { return raises([&] { TFileStream s(f, fmOpenRead); }); }},
+      {iosTruncate, [&] { return raises([&] { SetFileSize(f, 10); }); }},
+      {iosSync, [&] { return raises([&] { SyncDirectory(f); }); }},
+      {iosRename, [&] { return RenameFile(f, g); }},
+      {iosDelete, [&] { return DeleteFile(g); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.step));
+    SetIOFault(1, ENOSPC);
+    EXPECT_FALSE(c.run());
+    EXPECT_TRUE(IOFaultFired());
+    EXPECT_EQ(IOFaultStep(), c.step);
+    EXPECT_TRUE(c.run());  // only the one step fails
+    EXPECT_EQ(ClearIOFault(), 2);
+  }
+  EXPECT_FALSE(FileExists(g));  // renamed, then deleted
+  WriteBytes("f.bin", "0123456789");
+  // Reads, writes, syncs and locks of a stream, counted call by call.
+  TFileStream s(f, fmOpenReadWrite);
+  char buf[4];
+  const std::function<void()> calls[] = {[&] { s.ReadBuffer(buf, 4); },
+                                         [&] { s.WriteBuffer("x", 1); }, [&] { s.Sync(); },
+                                         [&] { s.Lock(); }, [&] { s.SetSize(10); }};
+  const TIOStep kinds[] = {iosRead, iosWrite, iosSync, iosLock, iosTruncate};
+  for (int n = 1; n <= 5; ++n) {
+    s.SetPosition(0);
+    SetIOFault(n);
+    int failed = 0;
+    for (const auto& call : calls) {
+      try {
+        call();
+      } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), EIO);
+        ++failed;
+      }
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(IOFaultStep(), kinds[n - 1]);
+    EXPECT_EQ(ClearIOFault(), 5);
+  }
+  // Counting only, and nothing once disarmed.
+  SetIOFault(0);
+  TFileStream(f, fmOpenRead).ReadBuffer(buf, 4);
+  EXPECT_EQ(IOStepCount(), 2);
+  EXPECT_FALSE(IOFaultFired());
+  EXPECT_EQ(ClearIOFault(), 2);
+  TFileStream(f, fmOpenRead).ReadBuffer(buf, 4);
+  EXPECT_EQ(IOStepCount(), 2);
 }
 
 using TextFiles = TempDir;

@@ -13,8 +13,11 @@ TEST(RoundTrunc, HalvesGoToEvenAndTruncGoesTowardZero) {
   struct Case {
     double v;
     int64_t round, trunc;
-  } cases[] = {{0.5, 0, 0},   {1.5, 2, 1},     {2.5, 2, 2},   {-0.5, 0, 0},  {-1.5, -2, -1},
-               {-2.5, -2, -2}, {2.4999, 2, 2}, {2.5001, 3, 2}, {-2.7, -3, -2}, {1e15 + 0.5, 1000000000000000, 1000000000000000}};
+  } cases[] = {{0.5, 0, 0},    {1.5, 2, 1},
+               {2.5, 2, 2},    {-0.5, 0, 0},
+               {-1.5, -2, -1}, {-2.5, -2, -2},
+               {2.4999, 2, 2}, {2.5001, 3, 2},
+               {-2.7, -3, -2}, {1e15 + 0.5, 1000000000000000, 1000000000000000}};
   for (const Case& c : cases) {
     EXPECT_EQ(Round(c.v), c.round) << c.v;
     EXPECT_EQ(Trunc(c.v), c.trunc) << c.v;
@@ -82,9 +85,11 @@ TEST(DateTime, EncodesTheEpochAndKnownDates) {
 }
 
 TEST(DateTime, DecodeInvertsEncode) {
-  const TDateTimeParts samples[] = {{2026, 12, 11, 14, 39, 40, 123}, {1600, 2, 29, 23, 59, 59, 999},
-                                   {1899, 12, 29, 6, 0, 0, 0},        {1, 1, 1, 0, 0, 0, 0},
-                                   {9999, 12, 31, 12, 30, 0, 0}};
+  const TDateTimeParts samples[] = {{2026, 12, 11, 14, 39, 40, 123},
+                                    {1600, 2, 29, 23, 59, 59, 999},
+                                    {1899, 12, 29, 6, 0, 0, 0},
+                                    {1, 1, 1, 0, 0, 0, 0},
+                                    {9999, 12, 31, 12, 30, 0, 0}};
   for (const TDateTimeParts& p : samples) {
     const TDateTimeParts d = DecodeDateTime(EncodeDateTime(p));
     EXPECT_EQ(d.Year, p.Year);

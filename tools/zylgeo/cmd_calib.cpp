@@ -72,8 +72,10 @@ bool LoadSet(const String& file, const TCalibOptions& o, TGeoCalibration& cal, I
     return false;
   }
   cal.SetName(u"calib");
-  cal.SetMapImageSize(o.width, o.height);
-  cal.SetOnMapImageRequest([](const String&) {});  // the tool shows no image
+  // The tool loads no image; --size stands for the one the set belongs to.
+  cal.SetMapImageProvider([w = o.width, h = o.height] {
+    return TGeoCalibration::TMapImageInfo{w, h, String()};
+  });
   cal.LoadCalDataFromXML(file, o.id);
   return true;
 }

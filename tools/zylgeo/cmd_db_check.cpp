@@ -57,6 +57,15 @@ int RunCheck(const ParsedArgs& parsed, Io& io) {
   if (FileExists(base + u".zylgcm") || FileExists(base + u".zylgdd.tmp")) {
     problems.push_back("an interrupted compaction is pending (the next opening resolves it)");
   }
+  // The journal of an entry written over another: a whole one is redone by
+  // the next opening (the entry file may hold a torn record until then), a
+  // partial one is dropped.
+  const int64_t journal = FileSize(base + u".zylgjn");
+  if (journal == int64_t{8 + sizeof(TgdbData)}) {
+    problems.push_back("an interrupted entry write is pending (the next opening redoes it)");
+  } else if (journal >= 0) {
+    problems.push_back("a partial entry journal is left (the next opening drops it)");
+  }
   if (gds.size() % sizeof(TgdbData) != 0) problems.push_back("entry file: torn record at the end");
   const std::vector<TgdbData> entries = AsRecords<TgdbData>(gds);
   const int64_t dataSize = static_cast<int64_t>(gdd.size());

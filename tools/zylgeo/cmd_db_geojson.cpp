@@ -324,9 +324,12 @@ int RunExportGeojson(const ParsedArgs& parsed, Io& io) {
 
 namespace {
 
+// A position is [longitude, latitude]; one off the globe would turn into an
+// infinite or meaningless box.
 bool ReadPosition(const Json& J, TSCoords& P) {
   if (J.type != Json::kArray || J.items.size() < 2 || J.items[0].type != Json::kNumber ||
-      J.items[1].type != Json::kNumber) {
+      J.items[1].type != Json::kNumber || std::fabs(J.items[0].number) > 180 ||
+      std::fabs(J.items[1].number) > 90) {
     return false;
   }
   P = {float(J.items[1].number), float(J.items[0].number)};
@@ -442,6 +445,9 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
     return Fail("import-geojson", "not a GeoJSON Feature or FeatureCollection", io, kExitUsage);
   }
   TGeoDB db(nullptr);
+  // A bulk load: one session, nothing synced per feature; made durable once
+  // at the end.
+  db.SetSyncWrites(false);
   db.SetDBName(Utf8ToString(parsed.positional[0]));
   db.SetLazyWrite(true);
   int added = 0, skipped = 0;
@@ -455,6 +461,7 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
     }
   }
   db.SetLazyWrite(false);
+  db.SetSyncWrites(true);
   io.out << "added " << added << ", skipped " << skipped << '\n';
   return skipped == 0 ? kExitOk : kExitUsage;
 }

@@ -2,6 +2,10 @@
 // that try to leave their folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "platform/rtl/zyl_encoding.h"
 #include "support/zyl_filesys.h"
 #include "support/zyl_stringl.h"
@@ -85,6 +89,56 @@ TEST(StringLists, StringIxFindsTheFirstExactMatch) {
     EXPECT_EQ(StringIx(c.S, list, c.Highest), c.Expected) << Show(c.S) << " " << c.Highest;
   }
   EXPECT_EQ(StringIx(u"x", nullptr, 3), 0);
+}
+
+// A fresh folder of empty files (and sub-folders, names ending in '/'),
+// removed with the object.
+struct TFolder {
+  std::filesystem::path path;
+  explicit TFolder(std::initializer_list<std::string> Entries) {
+    path = std::filesystem::temp_directory_path() /
+           ("zylbase_names_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    for (const std::string& e : Entries) {
+      if (e.back() == '/') {
+        std::filesystem::create_directories(path / e);
+      } else {
+        std::ofstream(path / e) << "x";
+      }
+    }
+  }
+  ~TFolder() { std::filesystem::remove_all(path); }
+  String Name(const std::string& Rel) const { return Utf8ToString(path.string() + "/" + Rel); }
+};
+
+TEST(FileNames, FindFileIgnoringCasePrefersExactThenFirstSorted) {
+  // "alps.jpg" is a folder: only files count.
+  TFolder dir({"ALPS.JPG", "alps.JPG", "Alps.Jpg", "alps.jpg/", "Bern.png", "Z\xC3\x9Crich.tif",
+               "Sub/", "Sub/deep.gif"});
+  struct Case {
+    std::string asked;
+    std::string found;  // "" for none
+  };
+  const Case cases[] = {
+      {"Bern.png", "Bern.png"},  // exact
+      {"Alps.Jpg", "Alps.Jpg"},  // exact, although other variants exist
+      {"Alps.jpg", "ALPS.JPG"},  // first of ALPS.JPG, Alps.Jpg, alps.JPG in code-unit order
+      {"bern.PNG", "Bern.png"},  // the only variant
+      {"Z\xC3\x9CRICH.TIF", "Z\xC3\x9Crich.tif"},  // non-ASCII letters must match exactly
+      {"z\xC3\xBCrich.tif", ""},                   // \u00FC is not \u00DC
+      {"sub/Deep.GIF", ""},                        // the folder must exist as written
+      {"Sub/DEEP.gif", "Sub/deep.gif"},
+      {"Bern.pn", ""},
+      {"Sub/", ""},  // no file name
+      {"missing/Bern.png", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindFileIgnoringCase(dir.Name(c.asked)), c.found.empty() ? u"" : dir.Name(c.found))
+        << c.asked;
+  }
+  EXPECT_EQ(FindFileIgnoringCase(u""), u"");
 }
 
 }  // namespace

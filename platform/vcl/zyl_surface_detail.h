@@ -1,5 +1,5 @@
-// Internal to zylvcl: the pixel store behind bitmaps and canvases, and the
-// per-pixel operations of pen modes and copy modes. Not installed.
+// The pixel store behind bitmaps and canvases, and the per-pixel operations
+// of pen modes and copy modes.
 #pragma once
 
 #include <algorithm>

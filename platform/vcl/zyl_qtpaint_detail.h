@@ -1,11 +1,11 @@
-// Internal to zylvcl: the drawing that Qt rasterises (wide pens, text), with
-// Qt-free declarations so that the rest of the layer needs no Qt header.
+// The drawing that Qt rasterises (wide pens, text), with Qt-free
+// declarations so that the rest of the layer needs no Qt header.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "platform/vcl/zyl_raster.h"
+#include "platform/vcl/zyl_raster_detail.h"
 
 namespace zyl::detail {
 

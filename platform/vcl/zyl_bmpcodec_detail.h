@@ -1,11 +1,11 @@
-// Internal to zylvcl: the Windows bitmap (BMP) reader and writer.
+// The Windows bitmap (BMP) reader and writer behind TBitmap and TJPEGImage.
 #pragma once
 
 #include <functional>
 
 #include "platform/rtl/zyl_stream.h"
 #include "platform/vcl/zyl_bitmap.h"
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl::detail {
 

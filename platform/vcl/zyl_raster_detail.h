@@ -1,5 +1,5 @@
-// Internal to zylvcl: rasterisation of lines, polygons and ellipses into
-// pixel coverage, and a coverage mask that applies each pixel once.
+// Rasterisation of lines, polygons and ellipses into pixel coverage, and a
+// coverage mask that applies each pixel once.
 #pragma once
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/vcl/zyl_surface.h"
+#include "platform/vcl/zyl_surface_detail.h"
 
 namespace zyl::detail {
 

@@ -1,6 +1,5 @@
-// Internals of the geocentric conversions, shared by zyl_geocentric.cpp and
-// the datum transformation (zyl_datums.cpp), which inlines them. Not part of
-// the public interface.
+// The arithmetic of the geocentric conversions, shared by zyl_geocentric.cpp
+// and the datum transformation (zyl_datums.cpp), which inlines it.
 #pragma once
 
 #include <cmath>

@@ -1,5 +1,4 @@
-// Internal to zylvcl: the native (Qt) window of a TWinControl, declared
-// without Qt headers.
+// The native (Qt) window of a TWinControl, declared without Qt headers.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
-// Internal to zylvcl: the table of resources compiled into the library
-// (generated from resources/manifest.txt at configure time).
+// The table of resources compiled into the library (generated from
+// resources/manifest.txt at configure time).
 #pragma once
 
 #include <cstddef>
