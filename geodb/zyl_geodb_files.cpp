@@ -31,6 +31,14 @@ void ResetSystemData(TgdbSystemData& Sd) {
   Sd.Revision = 0;
 }
 
+// For the runtime's file operations that report failure as false with errno
+// set (RenameFile, DeleteFile): "<What> "<Named>"" with the error Err, taken
+// by the caller before anything else can change errno.
+[[noreturn]] void ThrowFileError(int Err, const char16_t* What, const String& Named,
+                                 const String& FileName) {
+  throw EInOutError(String(What) + u" \"" + Named + u"\"", Err, FileName);
+}
+
 }  // namespace
 
 // A compaction writes both new files beside the old ones, then the commit
@@ -47,14 +55,12 @@ void geodb_detail::FinishCompaction(const String& Base, bool Sync) {
     for (const String& part : parts) {
       const String temp = part + kTempSuffix;
       if (FileExists(temp) && !RenameFile(temp, part)) {
-        const int err = errno;
-        throw EInOutError(u"Cannot complete the compaction of \"" + part + u"\"", err, part);
+        ThrowFileError(errno, u"Cannot complete the compaction of", part, part);
       }
     }
     if (Sync) SyncDirectory(commit);
     if (!DeleteFile(commit)) {
-      const int err = errno;
-      throw EInOutError(u"Cannot complete the compaction of \"" + Base + u"\"", err, commit);
+      ThrowFileError(errno, u"Cannot complete the compaction of", Base, commit);
     }
     if (Sync) SyncDirectory(commit);
   } else {
@@ -112,8 +118,7 @@ void geodb_detail::FinishEntryOverwrite(const String& Base, bool Sync) {
   }
   // A journal that stayed would be redone again later, over newer records.
   if (!DeleteFile(journal)) {
-    const int err = errno;
-    throw EInOutError(u"Cannot remove the journal \"" + journal + u"\"", err, journal);
+    ThrowFileError(errno, u"Cannot remove the journal", journal, journal);
   }
   if (Sync) SyncDirectory(journal);
 }
@@ -130,9 +135,9 @@ void geodb_detail::CreateFileAtomically(const String& FileName, const void* Byte
     throw;
   }
   if (!RenameFile(temp, FileName)) {
-    const int err = errno;
+    const int err = errno;  // before DeleteFile changes it
     DeleteFile(temp);
-    throw EInOutError(u"Cannot create file \"" + FileName + u"\"", err, FileName);
+    ThrowFileError(err, u"Cannot create file", FileName, FileName);
   }
 }
 

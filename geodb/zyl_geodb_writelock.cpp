@@ -145,26 +145,24 @@ uint64_t TGeoDB::TWriteLock::ReadCount() {
 }
 
 void TGeoDB::TWriteLock::BeginChange() {
-  const uint64_t next = FCount + ((FCount & 1) != 0 ? 2 : 1);
-  FLockFile->Seek(0, soBeginning);
-  FLockFile->WriteBuffer(&next, sizeof next);
-  FCount = next;
-  FDb.FChangeCount = next;
+  WriteCount(FCount + ((FCount & 1) != 0 ? 2 : 1));
   FCounted = true;
 }
 
 void TGeoDB::TWriteLock::EndChange() noexcept {
-  const uint64_t next = FCount + 1;
   try {
-    FLockFile->Seek(0, soBeginning);
-    FLockFile->WriteBuffer(&next, sizeof next);
+    WriteCount(FCount + 1);
   } catch (const Exception&) {
     // The count stays odd: openings without the lock wait for the lock
     // (this view stays current: it keeps the count on file).
-    return;
   }
-  FCount = next;
-  FDb.FChangeCount = next;
+}
+
+void TGeoDB::TWriteLock::WriteCount(uint64_t Count) {
+  FLockFile->Seek(0, soBeginning);
+  FLockFile->WriteBuffer(&Count, sizeof Count);
+  FCount = Count;
+  FDb.FChangeCount = Count;
 }
 
 void TGeoDB::TWriteLock::FinishLeftovers(const String& Base, bool Sync) {

@@ -119,6 +119,8 @@ class TGeoDB::TWriteLock {
   /// Odd count: a change under way.
   void BeginChange();
   void EndChange() noexcept;
+  /// Writes Count to the lock file, then takes it as this view's count.
+  void WriteCount(uint64_t Count);
 
   TGeoDB& FDb;
   std::unique_ptr<geodb_detail::THeldLockMark> FMark;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/rtl/zyl_encoding.h"
+#include "support/zyl_math1.h"
 #include "support/zyl_univconst.h"
 
 namespace zyl {
@@ -88,11 +89,7 @@ String UnwritableAttributeReason(const String& Value) {
     const char16_t c = Value[i];
     if (c == u'"') return u"a double quote";
     if (c == u'\n' || c == u'\r') return u"a line break";
-    if (c < 32 && c != u'\t') {
-      const char hex[] = "0123456789ABCDEF";
-      return String(u"the control character U+00") + static_cast<char16_t>(hex[c >> 4]) +
-             static_cast<char16_t>(hex[c & 15]);
-    }
+    if (c < 32 && c != u'\t') return u"the control character U+" + Hex(int32_t{c}, 4);
     if (c >= 0xD800 && c <= 0xDFFF) {
       const bool pairs =
           c <= 0xDBFF && i + 1 < Value.size() && Value[i + 1] >= 0xDC00 && Value[i + 1] <= 0xDFFF;

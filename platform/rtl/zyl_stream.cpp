@@ -221,17 +221,14 @@ void TFileStream::Sync() {
   }
 }
 
-void TFileStream::Lock() {
-  for (;;) {
-    if (!InjectIOFault(iosLock) && ::flock(FHandle, LOCK_EX) == 0) return;
-    if (errno != EINTR) RaiseIOError("Cannot lock file");
-  }
-}
+void TFileStream::Lock() { Flock(LOCK_EX); }
 
-bool TFileStream::TryLock() {
+bool TFileStream::TryLock() { return Flock(LOCK_EX | LOCK_NB); }
+
+bool TFileStream::Flock(int Operation) {
   for (;;) {
-    if (!InjectIOFault(iosLock) && ::flock(FHandle, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EWOULDBLOCK) return false;
+    if (!InjectIOFault(iosLock) && ::flock(FHandle, Operation) == 0) return true;
+    if ((Operation & LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
     if (errno != EINTR) RaiseIOError("Cannot lock file");
   }
 }

@@ -115,6 +115,9 @@ class ZYL_API TFileStream : public TStream {
 
  private:
   [[noreturn]] void RaiseIOError(const char* What) const;
+  /// flock(Operation), repeated when interrupted; false only when LOCK_NB
+  /// found the lock held.
+  bool Flock(int Operation);
   String FFileName;
   int FHandle = -1;
   int64_t FPosition = 0;
