@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "geomap/zyl_geomap.h"
+#include "geomap/zyl_caldata.h"
 #include "geomap/zyl_svd.h"
 #include "platform/rtl/zyl_encoding.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "geomap/zyl_geomap.h"
+#include "geomap/zyl_caldata.h"
 #include "geomap/zyl_xmltext.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_files.h"

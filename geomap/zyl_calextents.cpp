@@ -2,8 +2,8 @@
 // of TGeoCalibration.
 #include <cmath>
 
+#include "geomap/zyl_caldata.h"
 #include "geomap/zyl_calibration.h"
-#include "geomap/zyl_geomap.h"
 #include "support/zyl_math1.h"
 #include "support/zyl_math2.h"
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
+#include "geomap/zyl_caldata.h"
 #include "geomap/zyl_calfile_detail.h"
 #include "geomap/zyl_calibration.h"
-#include "geomap/zyl_geomap.h"
 #include "geomap/zyl_xmltext.h"
 #include "support/zyl_streams.h"
 #include "support/zyl_stringl.h"

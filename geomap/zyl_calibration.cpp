@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geomap/zyl_caldata.h"
 #include "geomap/zyl_calpixel_detail.h"
-#include "geomap/zyl_geomap.h"
 #include "platform/rtl/zyl_files.h"
 #include "support/zyl_filesys.h"
 #include "support/zyl_math2.h"

@@ -18,6 +18,7 @@ PACKAGES=(
   libeigen3-dev               # test peer: least-squares fits
   qt6-base-dev libjpeg62-turbo-dev   # GUI platform layer
   xvfb xauth libxtst6 fonts-dejavu-core imagemagick   # GUI tests and image fixtures
+  poppler-utils               # printing tests rasterise the PDF output (pdftoppm)
 )
 
 missing=()

@@ -51,7 +51,8 @@ class ZYL_API TComponent : public TPersistent {
 
   TComponent* Owner() const noexcept { return FOwner; }
   const String& Name() const noexcept { return FName; }
-  void SetName(const String& Value) { FName = Value; }
+  /// Virtual so that a component can pass its name on to parts it owns.
+  virtual void SetName(const String& Value) { FName = Value; }
 
   /// Components this one owns, 0-based, in order of creation.
   int32_t ComponentCount() const noexcept { return static_cast<int32_t>(FComponents.size()); }

@@ -105,6 +105,14 @@ void TControl::DblClick() {
   if (FOnDblClick) FOnDblClick(this);
 }
 
+void TControl::KeyDown(TKey& Key, TShiftState Shift) {
+  if (FOnKeyDown) FOnKeyDown(this, Key, Shift);
+}
+
+void TControl::KeyUp(TKey& Key, TShiftState Shift) {
+  if (FOnKeyUp) FOnKeyUp(this, Key, Shift);
+}
+
 bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   bool handled = false;
   if (FOnMouseWheel) FOnMouseWheel(this, Shift, WheelDelta, MousePos, handled);

@@ -65,6 +65,14 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
                                             TPoint MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+/// Virtual key codes of KeyDown and KeyUp: letters and digits are their
+/// upper-case ASCII codes.
+using TKey = uint16_t;
+constexpr TKey vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkPageUp = 33,
+               vkPageDown = 34, vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38, vkRight = 39,
+               vkDown = 40, vkInsert = 45, vkDelete = 46, vkAdd = 107, vkSubtract = 109;
+/// A key went down or up; a handler may set Key to 0 to swallow it.
+using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
 /// May change the proposed size or refuse it (Resize = false).
 using TCanResizeEvent =
     std::function<void(TObject* Sender, int32_t& NewWidth, int32_t& NewHeight, bool& Resize)>;
@@ -132,6 +140,10 @@ class ZYL_API TControl : public TComponent {
   void SetOnResize(TNotifyEvent V) { FOnResize = std::move(V); }
   const TCanResizeEvent& OnCanResize() const noexcept { return FOnCanResize; }
   void SetOnCanResize(TCanResizeEvent V) { FOnCanResize = std::move(V); }
+  const TKeyEvent& OnKeyDown() const noexcept { return FOnKeyDown; }
+  void SetOnKeyDown(TKeyEvent V) { FOnKeyDown = std::move(V); }
+  const TKeyEvent& OnKeyUp() const noexcept { return FOnKeyUp; }
+  void SetOnKeyUp(TKeyEvent V) { FOnKeyUp = std::move(V); }
 
   /// Mouse input as the native window delivers it; public so that code and
   /// tests can feed a control without a window. Positions are client pixels.
@@ -143,6 +155,10 @@ class ZYL_API TControl : public TComponent {
   /// Raises OnMouseWheel, then (unless handled) OnMouseWheelUp for a
   /// positive or OnMouseWheelDown for a negative delta; returns Handled.
   virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
+  /// Keyboard input of the focused control: raise OnKeyDown / OnKeyUp.
+  /// Subclasses override them and call the base to keep the events.
+  virtual void KeyDown(TKey& Key, TShiftState Shift);
+  virtual void KeyUp(TKey& Key, TShiftState Shift);
 
  protected:
   /// Proposed size check: raises OnCanResize; false refuses the change.
@@ -166,6 +182,7 @@ class ZYL_API TControl : public TComponent {
   TMouseWheelEvent FOnMouseWheel;
   TMouseWheelUpDownEvent FOnMouseWheelUp, FOnMouseWheelDown;
   TCanResizeEvent FOnCanResize;
+  TKeyEvent FOnKeyDown, FOnKeyUp;
 };
 
 /// A control with children and, when a QApplication exists and a window is

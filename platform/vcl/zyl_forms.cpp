@@ -5,6 +5,7 @@
 #include <QBitmap>
 #include <QClipboard>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -32,9 +33,49 @@ TClipboard* Clipboard() {
 }
 
 void TApplication::ProcessMessages() {
+  DeliverPostedInput();
   if (QCoreApplication::instance() == nullptr) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TApplication::HandleMessage() {
+  if (DeliverPostedInput()) return true;
+  if (QCoreApplication::instance() == nullptr) return false;
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  DeliverPostedInput();
+  return true;
+}
+
+void TApplication::PostMouseEvent(TControl* Control, TPostedMouseKind Kind, TMouseButton Button,
+                                  TShiftState Shift, int32_t X, int32_t Y) {
+  FPostedInput.push_back(TPostedMouseEvent{Control, Kind, Button, Shift, X, Y});
+  // Wake a loop that sleeps in HandleMessage.
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+}
+
+bool TApplication::DeliverPostedInput() {
+  if (FPostedInput.empty()) return false;
+  // One at a time: a handler may post more input or run a nested loop
+  // (MouseBox), which must see the events queued after this one.
+  while (!FPostedInput.empty()) {
+    const TPostedMouseEvent e = FPostedInput.front();
+    FPostedInput.erase(FPostedInput.begin());
+    switch (e.Kind) {
+      case pmkDown:
+        e.Control->MouseDown(e.Button, e.Shift, e.X, e.Y);
+        break;
+      case pmkMove:
+        e.Control->MouseMove(e.Shift, e.X, e.Y);
+        break;
+      case pmkUp:
+        e.Control->MouseUp(e.Button, e.Shift, e.X, e.Y);
+        break;
+    }
+  }
+  return true;
 }
 
 bool TApplication::HasWindows() const { return detail::WidgetApplicationExists(); }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_bitmap.h"
@@ -23,6 +24,21 @@ class ZYL_API TApplication : public TObject {
   /// does nothing. Callers that loop on it (modal mouse input) must check
   /// their own end condition after each call.
   void ProcessMessages();
+  /// Waits until at least one event is pending (the thread sleeps; no core
+  /// spins), then handles what is pending as ProcessMessages does. Posted
+  /// input (PostMouseEvent) counts as an event.
+  /// @return false when no event can ever arrive: no Qt application object
+  ///   and no posted input (a modal loop must then give up).
+  bool HandleMessage();
+  /// What a posted mouse event does.
+  enum TPostedMouseKind : uint8_t { pmkDown, pmkMove, pmkUp };
+  /// Queues a mouse event for Control, delivered by the next
+  /// ProcessMessages or HandleMessage exactly as a native window delivers
+  /// one (MouseDown, MouseMove or MouseUp with client coordinates), with or
+  /// without a display. Lets programs and tests drive modal mouse input
+  /// (TGeoMap::MouseBox) headless. The control must outlive the delivery.
+  void PostMouseEvent(TControl* Control, TPostedMouseKind Kind, TMouseButton Button,
+                      TShiftState Shift, int32_t X, int32_t Y);
   /// True when a QApplication exists (controls get native windows).
   bool HasWindows() const;
 
@@ -37,6 +53,16 @@ class ZYL_API TApplication : public TObject {
   void SetOnException(TExceptionEvent Value) { FOnException = std::move(Value); }
 
  private:
+  // Runs the posted input queued so far; true when there was any.
+  bool DeliverPostedInput();
+  struct TPostedMouseEvent {
+    TControl* Control;
+    TPostedMouseKind Kind;
+    TMouseButton Button;
+    TShiftState Shift;
+    int32_t X, Y;
+  };
+  std::vector<TPostedMouseEvent> FPostedInput;
   TExceptionEvent FOnException;
 };
 

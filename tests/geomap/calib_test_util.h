@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "geomap/zyl_geomap.h"
+#include "geomap/zyl_caldata.h"
 #include "platform/rtl/zyl_encoding.h"
 
 namespace zyl::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "geomap/zyl_geomap.h"
+#include "geomap/zyl_caldata.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_files.h"
 #include "tools/zylgeo/cli.h"

@@ -1,0 +1,1 @@
+// PLACEHOLDER: popup menus (replaced by its owner).

@@ -1,0 +1,1 @@
+// PLACEHOLDER: printing (replaced by its owner).
