@@ -1,0 +1,2 @@
+// PLACEHOLDER: popup menus (TPopupMenu, TMenuItem), written by its owner.
+#pragma once

@@ -1,0 +1,2 @@
+// PLACEHOLDER: printing (TPrinter), written by its owner.
+#pragma once
