@@ -1,7 +1,9 @@
-// TGeoMap: construction, the simple properties and the ties to the
-// calibration engine. Images, rendering, navigation, mouse, synthetic maps
-// and export live in their own zyl_geomap*.cpp files.
+// TGeoMap: construction, copying (Assign), Clear, the simple properties and
+// the ties to the calibration engine. Images, rendering, navigation, mouse,
+// synthetic maps and export live in their own zyl_geomap*.cpp files.
 #include "geomap/zyl_geomap.h"
+
+#include <new>
 
 namespace zyl {
 
@@ -23,6 +25,112 @@ TGeoMap::TGeoMap(TComponent* AOwner)
 }
 
 TGeoMap::~TGeoMap() = default;
+
+void TGeoMap::Assign(TPersistent* Source) {
+  auto* src = dynamic_cast<TGeoMap*>(Source);
+  if (src == nullptr) {
+    TCustomControl::Assign(Source);
+    return;
+  }
+  if (src == this) return;
+  try {
+    // The copies that allocate come first, into temporaries, so that running
+    // out of memory there leaves this view as it was.
+    auto aux = std::make_unique<TBitmap>();
+    aux->Assign(src->FAuxBmp.get());
+    auto cache = std::make_unique<TBitmap>();
+    cache->Assign(src->FImgCache.get());
+    String emptyMsg = src->FEmptyMsg;
+    String mapImgName = src->FMapImgName;
+    // The map image keeps its identity: MapBitmap() pointers stay valid.
+    GrafBmp->Assign(src->GrafBmp.get());
+    FCalib.Assign(src->FCalib);
+
+    FAuxBmp = std::move(aux);
+    FImgCache = std::move(cache);
+    FCacheMag = src->FCacheMag;
+    FCacheAA = src->FCacheAA;
+    FCacheMagLimit = src->FCacheMagLimit;
+    // The landmark list, its default landmark, class visibilities, display
+    // threshold and highlight settings join here with the landmark module.
+    FColorBakGnd = src->FColorBakGnd;
+    FFrameStyle = src->FFrameStyle;
+    FFrameColor = src->FFrameColor;
+    FColorGratLine = src->FColorGratLine;
+    FColorGratPoints = src->FColorGratPoints;
+    FColBlackLine = src->FColBlackLine;
+    FColGrayLine = src->FColGrayLine;
+    FColWhiteLine = src->FColWhiteLine;
+    FEmptyMsg = std::move(emptyMsg);
+    FLButtonWasDown = src->FLButtonWasDown;
+    FMapImgName = std::move(mapImgName);
+    FMapImgWidth = src->FMapImgWidth;
+    FMapImgHeight = src->FMapImgHeight;
+    FMagnify = src->FMagnify;
+    FZoomState = src->FZoomState;
+    FMouseBoxState = src->FMouseBoxState;
+    FMouseBoxX1 = src->FMouseBoxX1;
+    FMouseBoxX2 = src->FMouseBoxX2;
+    FMouseBoxY1 = src->FMouseBoxY1;
+    FMouseBoxY2 = src->FMouseBoxY2;
+    FWindOldCornerX = src->FWindOldCornerX;
+    FWindOldCornerY = src->FWindOldCornerY;
+    FWindAnchorX = src->FWindAnchorX;
+    FWindAnchorY = src->FWindAnchorY;
+    FShowGrat = src->FShowGrat;
+    FTopLeft = src->FTopLeft;
+    FSuppressPaint = src->FSuppressPaint;
+    FConfinePan = src->FConfinePan;
+    FMouseAction = src->FMouseAction;
+    FRubberBandOn = src->FRubberBandOn;
+    FSelectRectOn = src->FSelectRectOn;
+    FRubberBAnchorX = src->FRubberBAnchorX;
+    FRubberBAnchorY = src->FRubberBAnchorY;
+    FRubberBandOldX = src->FRubberBandOldX;
+    FRubberBandOldY = src->FRubberBandOldY;
+    FAntiAlias = src->FAntiAlias;
+    FGratLineDist = src->FGratLineDist;
+    FUTMGridDist = src->FUTMGridDist;
+    FTopLeftXAnchor = src->FTopLeftXAnchor;
+    FTopLeftYAnchor = src->FTopLeftYAnchor;
+    FZoomStack = src->FZoomStack;
+    FZStackPoi = src->FZStackPoi;
+    MouseAnchorX = src->MouseAnchorX;
+    MouseAnchorY = src->MouseAnchorY;
+    FLastMClickPosX = src->FLastMClickPosX;
+    FLastMClickPosY = src->FLastMClickPosY;
+    FLastMMousePosX = src->FLastMMousePosX;
+    FLastMMousePosY = src->FLastMMousePosY;
+    FMaxMapImagePixels = src->FMaxMapImagePixels;
+    FWheelZoom = src->FWheelZoom;
+    FKeyboardNavigation = src->FKeyboardNavigation;
+    FShowScaleBar = src->FShowScaleBar;
+  } catch (const std::bad_alloc&) {
+    Error(u"insufficient memory");
+  }
+}
+
+void TGeoMap::AssignTo(TPersistent* Dest) {
+  if (auto* dest = dynamic_cast<TGeoMap*>(Dest)) {
+    dest->Assign(this);
+    return;
+  }
+  TCustomControl::AssignTo(Dest);
+}
+
+void TGeoMap::Clear() {
+  TCalibData record = FCalib.CalibData();
+  record.MapFName.clear();
+  record.Caption.clear();
+  FCalib.SetCalibData(record);
+  FMapImgName.clear();
+  FMapImgWidth = 0;
+  FMapImgHeight = 0;
+  // The model first: clearing the calibration keeps it and repaints, so that
+  // repaint is the last one and shows the finished state.
+  FCalib.SetCalibModel(cmUndefined);
+  FCalib.ClearCalibData();
+}
 
 void TGeoMap::SetName(const String& Value) {
   TCustomControl::SetName(Value);

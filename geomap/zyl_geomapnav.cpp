@@ -10,12 +10,13 @@ namespace zyl {
 namespace {
 constexpr int32_t kZoomSlots = 16;
 
-int32_t RoundToInt(double v) noexcept {
-  const int64_t r = Round(v);
-  if (r > INT32_MAX) return INT32_MAX;
-  if (r < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(r);
+int32_t ClampToInt(int64_t v) noexcept {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
 }
+
+int32_t RoundToInt(double v) noexcept { return ClampToInt(Round(v)); }
 
 bool IsEmpty(const TgmZoomStackEntry& e) noexcept {
   return e.Left == 0 && e.Top == 0 && e.MagF == 0;
@@ -23,8 +24,8 @@ bool IsEmpty(const TgmZoomStackEntry& e) noexcept {
 }  // namespace
 
 TPoint TGeoMap::ControlToMapImage(TPoint APoint) const noexcept {
-  return TPoint{RoundToInt(APoint.X / FMagnify) + FTopLeft.X,
-                RoundToInt(APoint.Y / FMagnify) + FTopLeft.Y};
+  return TPoint{ClampToInt(int64_t{RoundToInt(APoint.X / FMagnify)} + FTopLeft.X),
+                ClampToInt(int64_t{RoundToInt(APoint.Y / FMagnify)} + FTopLeft.Y)};
 }
 
 TPoint TGeoMap::MapImageToControl(TPoint APoint) const noexcept {
@@ -55,8 +56,8 @@ void TGeoMap::ZoomFitPage() {
 }
 
 void TGeoMap::BringMapPixelToCenter(TPoint APoint) {
-  FTopLeft = TPoint{APoint.X - RoundToInt(Width() / FMagnify / 2),
-                    APoint.Y - RoundToInt(Height() / FMagnify / 2)};
+  FTopLeft = TPoint{ClampToInt(int64_t{APoint.X} - RoundToInt(Width() / FMagnify / 2)),
+                    ClampToInt(int64_t{APoint.Y} - RoundToInt(Height() / FMagnify / 2))};
   PanMapToFillWindow();
   Paint();
 }

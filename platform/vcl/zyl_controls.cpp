@@ -1,9 +1,12 @@
-// TControl, TWinControl and TCustomControl: bounds, alignment, painting and
-// mouse dispatch. The Qt side of a native window is in zyl_nativewindow.cpp.
+// TControl, TWinControl and TCustomControl: bounds, alignment, painting,
+// hints, popup menus and input dispatch. The Qt side of a native window is
+// in zyl_nativewindow.cpp, drag and drop in zyl_dragdrop.cpp.
 #include "platform/vcl/zyl_controls.h"
 
 #include <algorithm>
 
+#include "platform/vcl/zyl_dragdrop_detail.h"
+#include "platform/vcl/zyl_menus.h"
 #include "platform/vcl/zyl_nativewindow_detail.h"
 #include "platform/vcl/zyl_surface_detail.h"
 
@@ -15,6 +18,9 @@ namespace zyl {
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
+  SetPopupMenu(nullptr);
+  detail::TDragSession::Forget(this);
+  detail::ForgetPostedInput(this);
   if (FParent != nullptr) SetParent(nullptr);
 }
 
@@ -67,6 +73,7 @@ void TControl::SetParent(TWinControl* AParent) {
     AParent->FControls.push_back(this);
     AParent->Realign();
   }
+  if (FParentShowHint) HintChanged();
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -89,14 +96,131 @@ void TControl::SetColor(TColor Value) {
   Invalidate();
 }
 
+void TControl::SetHint(const String& Value) {
+  if (Value == FHint) return;
+  FHint = Value;
+  HintChanged();
+}
+
+bool TControl::ShowHint() const noexcept {
+  return FParentShowHint && FParent != nullptr ? FParent->ShowHint() : FShowHint;
+}
+
+void TControl::SetShowHint(bool Value) {
+  FShowHint = Value;
+  FParentShowHint = false;
+  HintChanged();
+}
+
+void TControl::SetParentShowHint(bool Value) {
+  if (Value == FParentShowHint) return;
+  FParentShowHint = Value;
+  HintChanged();
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+  if (Value == FPopupMenu) return;
+  if (FPopupMenu != nullptr) {
+    auto& v = FPopupMenu->FControls;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (FPopupMenu->PopupComponent() == this) FPopupMenu->SetPopupComponent(nullptr);
+  }
+  FPopupMenu = Value;
+  if (Value != nullptr) Value->FControls.push_back(this);
+}
+
+void TControl::ShowPopupMenu(int32_t X, int32_t Y) {
+  if (FPopupMenu == nullptr) return;
+  FPopupMenu->SetPopupComponent(this);
+  const TPoint p = ClientToScreen(TPoint{X, Y});
+  FPopupMenu->Popup(p.X, p.Y);
+}
+
+TPoint TControl::ClientToScreen(TPoint P) const {
+  for (const TControl* c = this;; c = c->FParent) {
+    const auto* w = dynamic_cast<const TWinControl*>(c);
+    if (w != nullptr && w->NativeWindow() != nullptr && w->NativeWindow()->Widget() != nullptr)
+      return w->NativeWindow()->MapToGlobal(P);
+    P.X += c->FLeft;
+    P.Y += c->FTop;
+    if (c->FParent == nullptr) return P;
+  }
+}
+
+TPoint TControl::ScreenToClient(TPoint P) const {
+  const TPoint origin = ClientToScreen(TPoint{0, 0});
+  return TPoint{P.X - origin.X, P.Y - origin.Y};
+}
+
+// The base handlers take part in drags too, so that code calling them
+// directly drives a drag as the native window does.
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  FMousePos = TPoint{X, Y};
+  if (Button == mbLeft && (Shift & ssDouble) == 0 && FDragMode == dmAutomatic && !Dragging())
+    return detail::TDragSession::Begin(this, false, -1, true);
   if (FOnMouseDown) FOnMouseDown(this, Button, Shift, X, Y);
 }
 void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  FMousePos = TPoint{X, Y};
+  if (Dragging()) return detail::TDragSession::MoveTo(X, Y);
   if (FOnMouseMove) FOnMouseMove(this, Shift, X, Y);
 }
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  FMousePos = TPoint{X, Y};
+  if (Dragging() && detail::TDragSession::Release(X, Y) != detail::TDragSession::rlUsual) return;
   if (FOnMouseUp) FOnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y,
+                                 bool Double) {
+  FMousePos = TPoint{X, Y};
+  FSwallowRelease = false;
+  if (Dragging()) return EndDrag(false);  // another button cancels the drag
+  if (Button == mbLeft) FClickPending = !Double;
+  if (Button == mbLeft && !Double && FDragMode == dmAutomatic)
+    return detail::TDragSession::Begin(this, false, -1, true);
+  MouseDown(Button, Shift, X, Y);
+}
+
+void TControl::DispatchMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  FMousePos = TPoint{X, Y};
+  if (Dragging()) return detail::TDragSession::MoveTo(X, Y);
+  MouseMove(Shift, X, Y);
+}
+
+void TControl::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  FMousePos = TPoint{X, Y};
+  const bool inside = X >= 0 && Y >= 0 && X < FWidth && Y < FHeight;
+  const bool click = Button == mbLeft && FClickPending && inside;
+  if (Button == mbLeft) FClickPending = false;
+  if (FSwallowRelease) return;
+  if (Dragging()) {
+    const auto result = detail::TDragSession::Release(X, Y);
+    if (result == detail::TDragSession::rlDropped) return;
+    if (result == detail::TDragSession::rlClickOnly) {
+      if (click) Click();
+      return;
+    }
+  }
+  MouseUp(Button, Shift, X, Y);
+  if (click) Click();
+  if (Button == mbRight && inside) ShowPopupMenu(X, Y);
+}
+
+TKey TControl::DispatchKeyDown(TKey Key, TShiftState Shift) {
+  if (Key == vkEscape && detail::TDragSession::Running()) {
+    detail::TDragSession::End(false);
+    return 0;
+  }
+  KeyDown(Key, Shift);
+  // The context-menu key opens the popup menu in the middle of the control.
+  if (Key == vkApps) ShowPopupMenu(FWidth / 2, FHeight / 2);
+  return Key;
+}
+
+TKey TControl::DispatchKeyUp(TKey Key, TShiftState Shift) {
+  KeyUp(Key, Shift);
+  return Key;
 }
 void TControl::Click() {
   if (FOnClick) FOnClick(this);
@@ -179,6 +303,7 @@ void TWinControl::HandleNeeded() {
     FNative->SetParentWindow(Parent()->FNative.get());
   FNative->SetGeometry(Left(), Top(), Width(), Height());
   FNative->SetCursor(Cursor());
+  FNative->SetHint(ShowHint() ? Hint() : String());
   if (Parent() != nullptr) FNative->SetVisible(Visible());
   for (TControl* c : FControls)
     if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
@@ -191,6 +316,18 @@ std::unique_ptr<detail::TNativeWindow> TWinControl::CreateNativeWindow() {
 
 void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TWinControl::SetFocus() {
+  if (FNative != nullptr) FNative->SetFocus();
+}
+
+bool TWinControl::Focused() const { return FNative != nullptr && FNative->HasFocus(); }
+
+void TWinControl::HintChanged() {
+  if (FNative != nullptr) FNative->SetHint(ShowHint() ? Hint() : String());
+  for (TControl* c : FControls)
+    if (c->ParentShowHint()) c->HintChanged();
 }
 
 void TWinControl::BoundsChanged() {

@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 #include "platform/vcl/zyl_nativewindow_detail.h"
 #include "platform/vcl/zyl_qtpaint_detail.h"
@@ -32,16 +34,52 @@ TClipboard* Clipboard() {
   return &clipboard;
 }
 
+namespace {
+struct TPostedMouseEvent {
+  TControl* Control;
+  TApplication::TPostedMouseKind Kind;
+  TMouseButton Button;
+  TShiftState Shift;
+  int32_t X, Y;
+};
+// Posted input may come from any thread. Never destroyed: controls that are
+// destroyed during static destruction still reach it.
+struct TPostedQueue {
+  std::mutex Lock;
+  std::deque<TPostedMouseEvent> Events;
+};
+TPostedQueue& PostedQueue() {
+  static auto* queue = new TPostedQueue;
+  return *queue;
+}
+
+// Nothing needs the posted event itself: it only ends a wait in
+// HandleMessage.
+QEvent::Type WakeEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+}  // namespace
+
 void TApplication::ProcessMessages() {
   DeliverPostedInput();
   if (QCoreApplication::instance() == nullptr) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  DeliverPostedInput();
 }
 
 bool TApplication::HandleMessage() {
   if (DeliverPostedInput()) return true;
-  if (QCoreApplication::instance() == nullptr) return false;
+  if (!detail::WidgetApplicationExists()) {
+    // No user input can arrive: handle what is pending (timers that are due
+    // may post input) without waiting.
+    if (QCoreApplication::instance() != nullptr) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return DeliverPostedInput();
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   DeliverPostedInput();
@@ -50,33 +88,54 @@ bool TApplication::HandleMessage() {
 
 void TApplication::PostMouseEvent(TControl* Control, TPostedMouseKind Kind, TMouseButton Button,
                                   TShiftState Shift, int32_t X, int32_t Y) {
-  FPostedInput.push_back(TPostedMouseEvent{Control, Kind, Button, Shift, X, Y});
-  // Wake a loop that sleeps in HandleMessage.
-  if (QCoreApplication::instance() != nullptr)
-    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+  if (Control == nullptr) return;
+  TPostedQueue& q = PostedQueue();
+  {
+    const std::lock_guard<std::mutex> lock(q.Lock);
+    q.Events.push_back(TPostedMouseEvent{Control, Kind, Button, Shift, X, Y});
+  }
+  // Wake a loop that sleeps in HandleMessage (postEvent is thread-safe).
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QCoreApplication::postEvent(app, new QEvent(WakeEventType()));
 }
 
 bool TApplication::DeliverPostedInput() {
-  if (FPostedInput.empty()) return false;
+  TPostedQueue& q = PostedQueue();
+  bool any = false;
   // One at a time: a handler may post more input or run a nested loop
   // (MouseBox), which must see the events queued after this one.
-  while (!FPostedInput.empty()) {
-    const TPostedMouseEvent e = FPostedInput.front();
-    FPostedInput.erase(FPostedInput.begin());
-    switch (e.Kind) {
-      case pmkDown:
-        e.Control->MouseDown(e.Button, e.Shift, e.X, e.Y);
-        break;
-      case pmkMove:
-        e.Control->MouseMove(e.Shift, e.X, e.Y);
-        break;
-      case pmkUp:
-        e.Control->MouseUp(e.Button, e.Shift, e.X, e.Y);
-        break;
+  for (;;) {
+    TPostedMouseEvent e{};
+    {
+      const std::lock_guard<std::mutex> lock(q.Lock);
+      if (q.Events.empty()) return any;
+      e = q.Events.front();
+      q.Events.pop_front();
     }
+    any = true;
+    detail::Dispatch([&e] {
+      switch (e.Kind) {
+        case pmkDown:
+          e.Control->DispatchMouseDown(e.Button, e.Shift, e.X, e.Y);
+          break;
+        case pmkMove:
+          e.Control->DispatchMouseMove(e.Shift, e.X, e.Y);
+          break;
+        case pmkUp:
+          e.Control->DispatchMouseUp(e.Button, e.Shift, e.X, e.Y);
+          break;
+      }
+    });
   }
-  return true;
 }
+
+namespace detail {
+void ForgetPostedInput(const TControl* Control) {
+  TPostedQueue& q = PostedQueue();
+  const std::lock_guard<std::mutex> lock(q.Lock);
+  std::erase_if(q.Events, [Control](const TPostedMouseEvent& e) { return e.Control == Control; });
+}
+}  // namespace detail
 
 bool TApplication::HasWindows() const { return detail::WidgetApplicationExists(); }
 
@@ -108,17 +167,40 @@ const TCursorImage* TScreen::Cursors(TCursor Index) const {
   return it == FCursors.end() ? nullptr : &it->second;
 }
 
-void TScreen::SetCursor(TCursor Value) {
-  if (Value == FCursor) return;
-  if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    if (FCursor != crDefault) app->restoreOverrideCursor();
-    FCursor = Value;
+namespace {
+// At most one override cursor of ours is on Qt's stack: the drag cursor
+// while a drag runs, else Screen's cursor.
+TCursor gDragCursor = crDefault;
+bool gOverrideCursorSet = false;
+
+void UpdateOverrideCursor() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return;
+  const TCursor want = gDragCursor != crDefault ? gDragCursor : Screen->Cursor();
+  if (want == crDefault) {
+    if (gOverrideCursorSet) app->restoreOverrideCursor();
+    gOverrideCursorSet = false;
+  } else if (gOverrideCursorSet) {
+    app->changeOverrideCursor(detail::QtCursor(want));
+  } else {
     // No widget is needed for the cursor: a plain QGuiApplication (headless
     // rendering) cannot create one.
-    if (Value != crDefault) app->setOverrideCursor(detail::QtCursor(Value));
-    return;
+    app->setOverrideCursor(detail::QtCursor(want));
+    gOverrideCursorSet = true;
   }
+}
+}  // namespace
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
   FCursor = Value;
+  UpdateOverrideCursor();
+}
+
+void detail::SetDragCursor(TCursor Cursor) {
+  if (Cursor == gDragCursor) return;
+  gDragCursor = Cursor;
+  UpdateOverrideCursor();
 }
 
 namespace detail {
@@ -189,7 +271,12 @@ QCursor QtCursor(TCursor Cursor) {
 }
 
 void ApplyCursor(QWidget* Widget, TCursor Cursor) {
-  if (Widget != nullptr) Widget->setCursor(QtCursor(Cursor));
+  if (Widget == nullptr) return;
+  // Without a cursor of its own a widget shows its parent's.
+  if (Cursor == crDefault)
+    Widget->unsetCursor();
+  else
+    Widget->setCursor(QtCursor(Cursor));
 }
 
 }  // namespace detail

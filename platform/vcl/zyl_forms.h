@@ -21,22 +21,30 @@ class ZYL_API TApplication : public TObject {
   /// Handles every pending event (input, paints, timers) and the deletions
   /// that Qt defers to the event loop (which Qt would otherwise hold back
   /// inside a nested loop), then returns. Without a Qt application object it
-  /// does nothing. Callers that loop on it (modal mouse input) must check
-  /// their own end condition after each call.
+  /// only delivers posted input. Callers that loop on it (modal mouse input)
+  /// must check their own end condition after each call.
   void ProcessMessages();
-  /// Waits until at least one event is pending (the thread sleeps; no core
-  /// spins), then handles what is pending as ProcessMessages does. Posted
-  /// input (PostMouseEvent) counts as an event.
-  /// @return false when no event can ever arrive: no Qt application object
-  ///   and no posted input (a modal loop must then give up).
+  /// Waits until at least one event arrives, then handles what is pending as
+  /// ProcessMessages does. Posted input (PostMouseEvent, from any thread)
+  /// counts as an event and wakes the wait. The thread sleeps while waiting:
+  /// no core spins. Only a widget application (QApplication) can receive
+  /// user input, so only then does it wait; without one it handles what is
+  /// pending and does not wait.
+  /// @return true when an event was handled or, with a QApplication, after
+  ///   the wait; false when no event can arrive: no QApplication and no
+  ///   posted input was pending (a modal loop must then give up).
   bool HandleMessage();
   /// What a posted mouse event does.
   enum TPostedMouseKind : uint8_t { pmkDown, pmkMove, pmkUp };
   /// Queues a mouse event for Control, delivered by the next
-  /// ProcessMessages or HandleMessage exactly as a native window delivers
-  /// one (MouseDown, MouseMove or MouseUp with client coordinates), with or
-  /// without a display. Lets programs and tests drive modal mouse input
-  /// (TGeoMap::MouseBox) headless. The control must outlive the delivery.
+  /// ProcessMessages or HandleMessage (on the thread that calls them) as a
+  /// native window delivers one (TControl::DispatchMouseDown, ...Move,
+  /// ...Up with client coordinates: drags, Click and PopupMenu included; an
+  /// exception from a handler goes to HandleException), with or without a
+  /// display. Events are delivered in order; events posted by a handler
+  /// follow those already queued. Lets programs and tests drive modal mouse
+  /// input (TGeoMap::MouseBox) headless. Thread-safe; events for a control
+  /// that is destroyed before delivery are dropped.
   void PostMouseEvent(TControl* Control, TPostedMouseKind Kind, TMouseButton Button,
                       TShiftState Shift, int32_t X, int32_t Y);
   /// True when a QApplication exists (controls get native windows).
@@ -53,16 +61,8 @@ class ZYL_API TApplication : public TObject {
   void SetOnException(TExceptionEvent Value) { FOnException = std::move(Value); }
 
  private:
-  // Runs the posted input queued so far; true when there was any.
+  // Delivers the posted input queued so far; true when there was any.
   bool DeliverPostedInput();
-  struct TPostedMouseEvent {
-    TControl* Control;
-    TPostedMouseKind Kind;
-    TMouseButton Button;
-    TShiftState Shift;
-    int32_t X, Y;
-  };
-  std::vector<TPostedMouseEvent> FPostedInput;
   TExceptionEvent FOnException;
 };
 

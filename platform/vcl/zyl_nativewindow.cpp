@@ -1,6 +1,7 @@
 // The Qt widget of a control: shows the control's surface and turns Qt's
-// mouse and wheel events into the control's handlers.
+// mouse, wheel and key events into the control's handlers.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -59,11 +60,45 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
   }
 }
 
+// The virtual key code of a Qt key (0: none).
+TKey KeyOf(const QKeyEvent& E) {
+  const int k = E.key();
+  const bool keypad = (E.modifiers() & Qt::KeypadModifier) != 0;
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<TKey>(k);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9)
+    return static_cast<TKey>(keypad ? vkNumpad0 + (k - Qt::Key_0) : k);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<TKey>(vkF1 + (k - Qt::Key_F1));
+  struct TPair {
+    int Qt;
+    TKey Vk;
+  };
+  static constexpr TPair kKeys[] = {
+      {Qt::Key_Backspace, vkBack},   {Qt::Key_Tab, vkTab},           {Qt::Key_Backtab, vkTab},
+      {Qt::Key_Return, vkReturn},    {Qt::Key_Enter, vkReturn},      {Qt::Key_Shift, vkShift},
+      {Qt::Key_Control, vkControl},  {Qt::Key_Alt, vkMenu},          {Qt::Key_Pause, vkPause},
+      {Qt::Key_CapsLock, vkCapital}, {Qt::Key_Escape, vkEscape},     {Qt::Key_Space, vkSpace},
+      {Qt::Key_PageUp, vkPageUp},    {Qt::Key_PageDown, vkPageDown}, {Qt::Key_End, vkEnd},
+      {Qt::Key_Home, vkHome},        {Qt::Key_Left, vkLeft},         {Qt::Key_Up, vkUp},
+      {Qt::Key_Right, vkRight},      {Qt::Key_Down, vkDown},         {Qt::Key_Insert, vkInsert},
+      {Qt::Key_Delete, vkDelete},    {Qt::Key_Menu, vkApps},         {Qt::Key_Asterisk, vkMultiply},
+      {Qt::Key_Plus, vkAdd},         {Qt::Key_Minus, vkSubtract},    {Qt::Key_Equal, vkOemPlus},
+      {Qt::Key_Comma, vkOemComma},
+  };
+  for (const TPair& p : kKeys)
+    if (p.Qt == k) return p.Vk;
+  if (k == Qt::Key_Period) return keypad ? vkDecimal : vkOemPeriod;
+  if (k == Qt::Key_Slash && keypad) return vkDivide;
+  return 0;
+}
+
 class TControlWidget : public QWidget {
  public:
   explicit TControlWidget(TWinControl* C) : FControl(C) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    // Right-button releases reach the control, which shows its PopupMenu.
+    setContextMenuPolicy(Qt::PreventContextMenu);
   }
 
  protected:
@@ -79,19 +114,25 @@ class TControlWidget : public QWidget {
                          s.Width * 4, QImage::Format_RGB32));
   }
   void resizeEvent(QResizeEvent* e) override {
-    // The application's layout sized the widget: the control follows.
-    if (e->size().width() != FControl->Width() || e->size().height() != FControl->Height())
-      Dispatch([this, e] {
-        FControl->SetBounds(FControl->Left(), FControl->Top(), e->size().width(),
-                            e->size().height());
-      });
+    // The user or the application's layout sized the widget: the control
+    // follows through SetBounds, so CanResize may adjust or refuse the size;
+    // the widget then takes the control's size back.
+    if (e->size().width() == FControl->Width() && e->size().height() == FControl->Height()) return;
+    Dispatch([this, e] {
+      FControl->SetBounds(FControl->Left(), FControl->Top(), e->size().width(), e->size().height());
+    });
+    if (width() != FControl->Width() || height() != FControl->Height())
+      resize(FControl->Width(), FControl->Height());
   }
+  void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
   void mousePressEvent(QMouseEvent* e) override {
     TMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
-    if (b == mbLeft) FPressed = true;
     const QPoint p = e->position().toPoint();
-    Dispatch([&] { FControl->MouseDown(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+    Dispatch([&] {
+      FControl->DispatchMouseDown(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    });
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TMouseButton b;
@@ -99,22 +140,21 @@ class TControlWidget : public QWidget {
     const QPoint p = e->position().toPoint();
     if (b == mbLeft) Dispatch([this] { FControl->DblClick(); });
     Dispatch([&] {
-      FControl->MouseDown(b, ShiftOf(e->modifiers(), e->buttons()) | ssDouble, p.x(), p.y());
+      FControl->DispatchMouseDown(b, ShiftOf(e->modifiers(), e->buttons()) | ssDouble, p.x(), p.y(),
+                                  true);
     });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    Dispatch([&] { FControl->MouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+    Dispatch(
+        [&] { FControl->DispatchMouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     TMouseButton b;
     if (!ButtonOf(e->button(), b)) return;
     const QPoint p = e->position().toPoint();
-    // A click is a left press and release both inside the control.
-    const bool click = b == mbLeft && FPressed && rect().contains(p);
-    if (b == mbLeft) FPressed = false;
-    Dispatch([&] { FControl->MouseUp(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
-    if (click) Dispatch([this] { FControl->Click(); });
+    Dispatch(
+        [&] { FControl->DispatchMouseUp(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
   }
   void wheelEvent(QWheelEvent* e) override {
     const int32_t delta = e->angleDelta().y();
@@ -129,8 +169,24 @@ class TControlWidget : public QWidget {
   }
 
  private:
+  void Key(QKeyEvent* e, bool Down) {
+    const TKey key = KeyOf(*e);
+    // A held key repeats its KeyDown only (Qt also repeats the release).
+    if (!Down && e->isAutoRepeat()) return;
+    if (key == 0) {
+      e->ignore();
+      return;
+    }
+    const TShiftState shift = ShiftOf(e->modifiers(), QGuiApplication::mouseButtons());
+    Dispatch([&] {
+      if (Down)
+        FControl->DispatchKeyDown(key, shift);
+      else
+        FControl->DispatchKeyUp(key, shift);
+    });
+  }
+
   TWinControl* FControl;
-  bool FPressed = false;
 };
 
 }  // namespace
@@ -178,6 +234,27 @@ void TNativeWindow::SetCursor(TCursor Value) {
 
 void TNativeWindow::SurfaceChanged() {
   if (QWidget* w = Widget()) w->update();
+}
+
+void TNativeWindow::SetHint(const String& Value) {
+  if (QWidget* w = Widget())
+    w->setToolTip(QString::fromUtf16(Value.data(), static_cast<qsizetype>(Value.size())));
+}
+
+void TNativeWindow::SetFocus() {
+  if (QWidget* w = Widget()) w->setFocus(Qt::OtherFocusReason);
+}
+
+bool TNativeWindow::HasFocus() const {
+  const QWidget* w = Widget();
+  return w != nullptr && w->hasFocus();
+}
+
+TPoint TNativeWindow::MapToGlobal(TPoint P) const {
+  const QWidget* w = Widget();
+  if (w == nullptr) return P;
+  const QPoint g = w->mapToGlobal(QPoint(P.X, P.Y));
+  return TPoint{g.x(), g.y()};
 }
 
 }  // namespace zyl::detail

@@ -32,6 +32,12 @@ class TNativeWindow {
   void SetCursor(TCursor Value);
   /// Shows the current surface at the next paint of the widget.
   void SurfaceChanged();
+  /// The tooltip (empty: none).
+  void SetHint(const String& Value);
+  void SetFocus();
+  bool HasFocus() const;
+  /// Widget coordinates to screen coordinates.
+  TPoint MapToGlobal(TPoint P) const;
 
  protected:
   /// Wraps an existing widget (taken over).
@@ -47,8 +53,15 @@ class TNativeWindow {
 /// Application->HandleException instead of into Qt's event loop.
 void Dispatch(const std::function<void()>& Handler) noexcept;
 
+/// The cursor shown over every window while a drag runs (crDefault: none);
+/// it takes precedence over Screen->Cursor, which returns when it ends.
+void SetDragCursor(TCursor Cursor);
+
+/// Drops the posted input still queued for a control being destroyed.
+void ForgetPostedInput(const TControl* Control);
+
 /// The Qt cursor of a cursor number (standard or from the screen's table),
-/// and the same set on a widget.
+/// and the same set on a widget (crDefault: the widget shows its parent's).
 QCursor QtCursor(TCursor Cursor);
 void ApplyCursor(QWidget* Widget, TCursor Cursor);
 

@@ -1,5 +1,7 @@
 // Rectangle copies: copy modes, overlapping copies on one canvas, and the two
 // stretch modes against hand-computed pixels.
+#include <cmath>
+
 #include "tests/vcl/vcl_test_util.h"
 
 namespace zyl {
@@ -94,6 +96,207 @@ TEST(Stretch, LargeSmoothCopiesMatchRowByRow) {
     for (int32_t x = 0; x < w; ++x) {
       ASSERT_EQ(row.Canvas()->Pixels(x, 0), whole.Canvas()->Pixels(x, j)) << x << ", " << j;
     }
+  }
+}
+
+// Straightforward area averaging, one destination pixel at a time: the
+// source area each pixel covers, as integer weights summing to 4096 along each
+// axis (fractional edge coverage rounded, the remainder on the largest
+// share); the vertical sums kept at 1/256 of a level, then the horizontal.
+struct RefTaps {
+  int64_t First = 0;
+  std::vector<int64_t> Weights;
+};
+RefTaps RefAxisTaps(int64_t i, int64_t dn, int64_t s0, int64_t sn, int64_t limit) {
+  RefTaps t;
+  const double a = double(i) * sn / dn, b = double(i + 1) * sn / dn;
+  std::vector<double> cover;
+  double sum = 0;
+  for (int64_t k = int64_t(std::floor(a)); k < int64_t(std::ceil(b)); ++k) {
+    if (s0 + k < 0 || s0 + k >= limit) continue;
+    if (cover.empty()) t.First = s0 + k;
+    cover.push_back(std::max(0.0, std::min<double>(b, k + 1) - std::max<double>(a, k)));
+    sum += cover.back();
+  }
+  if (sum <= 0) return t;
+  int64_t total = 0;
+  size_t big = 0;
+  for (size_t j = 0; j < cover.size(); ++j) {
+    t.Weights.push_back(std::lround(cover[j] / sum * 4096));
+    total += t.Weights.back();
+    if (cover[j] > cover[big]) big = j;
+  }
+  if (std::abs(4096 - total) < 8) {
+    t.Weights[big] += 4096 - total;
+    return t;
+  }
+  // A larger remainder: one unit per share, largest shares first.
+  std::vector<size_t> order;
+  for (size_t j = 0; j < cover.size(); ++j) order.push_back(j);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t x, size_t y) { return cover[x] > cover[y]; });
+  for (size_t n = 0; total != 4096; ++n) {
+    int64_t& w = t.Weights[order[n % order.size()]];
+    if (total > 4096 && w == 0) continue;
+    w += total < 4096 ? 1 : -1;
+    total += total < 4096 ? 1 : -1;
+  }
+  return t;
+}
+
+// Expected picture of a smooth CopyRect of Src (of S) onto Dst of D.
+std::vector<TColor> RefAreaCopy(TBitmap& D, const TRect& Dst, TBitmap& S, const TRect& Src,
+                                TCopyMode Mode) {
+  std::vector<TColor> out = test::PixelsOf(D);
+  const auto srcPixels = test::PixelsOf(S);
+  for (int32_t y = std::max(Dst.Top, 0); y < std::min(Dst.Bottom, D.Height()); ++y) {
+    const RefTaps ty = RefAxisTaps(y - Dst.Top, Dst.Height(), Src.Top, Src.Height(), S.Height());
+    if (ty.Weights.empty()) continue;
+    for (int32_t x = std::max(Dst.Left, 0); x < std::min(Dst.Right, D.Width()); ++x) {
+      const RefTaps tx = RefAxisTaps(x - Dst.Left, Dst.Width(), Src.Left, Src.Width(), S.Width());
+      if (tx.Weights.empty()) continue;
+      int64_t level[3] = {1 << 19, 1 << 19, 1 << 19};
+      for (size_t kx = 0; kx < tx.Weights.size(); ++kx) {
+        int64_t column[3] = {8, 8, 8};
+        for (size_t ky = 0; ky < ty.Weights.size(); ++ky) {
+          const TColor c =
+              srcPixels[size_t((ty.First + int64_t(ky)) * S.Width() + tx.First + int64_t(kx))];
+          column[0] += ty.Weights[ky] * GetRValue(c);
+          column[1] += ty.Weights[ky] * GetGValue(c);
+          column[2] += ty.Weights[ky] * GetBValue(c);
+        }
+        for (int ch = 0; ch < 3; ++ch) level[ch] += tx.Weights[kx] * (column[ch] >> 4);
+      }
+      const TColor mixed =
+          RGB(uint8_t(level[0] >> 20), uint8_t(level[1] >> 20), uint8_t(level[2] >> 20));
+      TColor& d = out[size_t(y * D.Width() + x)];
+      d = Mode == cmSrcInvert ? d ^ mixed : mixed;
+    }
+  }
+  return out;
+}
+
+// Expected picture of a nearest-colour CopyRect: destination pixel i of an
+// axis shows source pixel Src.Left + Trunc(i × sw / dw), when there is one.
+std::vector<TColor> RefNearestCopy(TBitmap& D, const TRect& Dst, TBitmap& S, const TRect& Src,
+                                   TCopyMode Mode) {
+  std::vector<TColor> out = test::PixelsOf(D);
+  for (int32_t y = std::max(Dst.Top, 0); y < std::min(Dst.Bottom, D.Height()); ++y)
+    for (int32_t x = std::max(Dst.Left, 0); x < std::min(Dst.Right, D.Width()); ++x) {
+      const int64_t sx = Src.Left + int64_t(x - Dst.Left) * Src.Width() / Dst.Width();
+      const int64_t sy = Src.Top + int64_t(y - Dst.Top) * Src.Height() / Dst.Height();
+      if (sx < 0 || sy < 0 || sx >= S.Width() || sy >= S.Height()) continue;
+      const TColor c = S.Canvas()->Pixels(int32_t(sx), int32_t(sy));
+      TColor& d = out[size_t(y * D.Width() + x)];
+      d = Mode == cmSrcInvert ? d ^ c : c;
+    }
+  return out;
+}
+
+// Shrink and enlargement factors whose tap counts differ from pixel to pixel,
+// whole-pixel enlargements (repeated rows and columns), rectangles reaching
+// outside both pictures, another copy mode, and copies large enough to be
+// split over threads.
+struct CopyCase {
+  const char* Name;
+  int32_t SW, SH, DW, DH;
+  TRect Dst, Src;
+  TCopyMode Mode;
+};
+const CopyCase kCopyCases[] = {
+    {"shrink 0.37", 203, 151, 75, 56, Rect(0, 0, 75, 56), Rect(0, 0, 203, 151), cmSrcCopy},
+    {"enlarge 2.3", 37, 29, 85, 67, Rect(0, 0, 85, 67), Rect(0, 0, 37, 29), cmSrcCopy},
+    {"whole pixels: 3 across, 2 down", 29, 23, 87, 46, Rect(0, 0, 87, 46), Rect(0, 0, 29, 23),
+     cmSrcCopy},
+    {"whole pixels, source beyond the left and top", 20, 15, 60, 45, Rect(0, 0, 60, 45),
+     Rect(-3, -2, 17, 13), cmSrcCopy},
+    {"xor mode, whole pixels", 20, 15, 60, 45, Rect(-7, -4, 53, 41), Rect(0, 0, 20, 15),
+     cmSrcInvert},
+    {"enlarge 3 banded on threads", 260, 130, 780, 390, Rect(0, 0, 780, 390), Rect(0, 0, 260, 130),
+     cmSrcCopy},
+    {"shrink across, enlarge down", 301, 13, 41, 47, Rect(0, 0, 41, 47), Rect(0, 0, 301, 13),
+     cmSrcCopy},
+    {"deep shrink, wide windows", 997, 311, 7, 5, Rect(0, 0, 7, 5), Rect(0, 0, 997, 311),
+     cmSrcCopy},
+    {"single column", 59, 61, 1, 17, Rect(0, 0, 1, 17), Rect(0, 0, 59, 61), cmSrcCopy},
+    {"source beyond every edge", 53, 47, 61, 43, Rect(-5, -3, 66, 40), Rect(-9, -7, 60, 55),
+     cmSrcCopy},
+    {"xor mode, odd offsets", 77, 31, 50, 50, Rect(3, 1, 47, 49), Rect(5, 2, 76, 29), cmSrcInvert},
+    {"banded on threads", 1301, 517, 523, 261, Rect(0, 0, 523, 261), Rect(1, 1, 1300, 516),
+     cmSrcCopy},
+};
+
+// Copies each case onto noise with the stretch mode and compares every pixel
+// with Reference's picture.
+template <class RefFn>
+void ExpectCopiesMatch(TStretchMode Stretch, RefFn Reference) {
+  uint32_t seed = 7;
+  for (const CopyCase& c : kCopyCases) {
+    TBitmap src, dst;
+    src.SetSize(c.SW, c.SH);
+    dst.SetSize(c.DW, c.DH);
+    test::FillNoise(src, ++seed);
+    test::FillNoise(dst, ++seed);
+    const auto expected = Reference(dst, c.Dst, src, c.Src, c.Mode);
+    dst.Canvas()->SetStretchMode(Stretch);
+    dst.Canvas()->SetCopyMode(c.Mode);
+    dst.Canvas()->CopyRect(c.Dst, src.Canvas(), c.Src);
+    const auto got = test::PixelsOf(dst);
+    size_t wrong = 0, first = got.size();
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != expected[i] && wrong++ == 0) first = i;
+    EXPECT_EQ(wrong, 0u) << c.Name << ": first at (" << first % size_t(c.DW) << ", "
+                         << first / size_t(c.DW) << "), " << std::hex << (wrong ? got[first] : 0)
+                         << " for " << (wrong ? expected[first] : 0);
+  }
+}
+
+// The optimised copies (tap tables, vector kernels, repeated rows, bands over
+// threads) against the straightforward references.
+TEST(Stretch, SmoothCopyMatchesStraightforwardAveraging) {
+  ExpectCopiesMatch(smHalftone, RefAreaCopy);
+}
+TEST(Stretch, NearestCopyMatchesStraightforwardSampling) {
+  ExpectCopiesMatch(smColorOnColor, RefNearestCopy);
+}
+
+// Shrinking a line of 997 or 400 pixels to 7 or 3 gives every destination
+// pixel over a hundred shares, all rounded the same way: however the weights
+// round, one bright source pixel among black ones must come out within a
+// level of its true share, wherever it lies, across and down.
+TEST(Stretch, DeepShrinkKeepsEverySourcePixelsShare) {
+  struct Case {
+    int32_t SourceLength, DestLength;
+    bool Down;
+  };
+  for (const Case c : {Case{997, 7, false}, Case{400, 3, false}, Case{997, 7, true}}) {
+    TBitmap src, dst;
+    src.SetSize(c.Down ? 1 : c.SourceLength, c.Down ? c.SourceLength : 1);
+    dst.SetSize(c.Down ? 1 : c.DestLength, c.Down ? c.DestLength : 1);
+    src.Canvas()->Brush()->SetColor(clBlack);
+    src.Canvas()->FillRect(Rect(0, 0, src.Width(), src.Height()));
+    dst.Canvas()->SetStretchMode(smHalftone);
+    const double span = double(c.SourceLength) / c.DestLength;
+    int32_t worst = 0;
+    for (int32_t k = 0; k < c.SourceLength; ++k) {
+      const TPoint at = c.Down ? Point(0, k) : Point(k, 0);
+      src.Canvas()->SetPixels(at.X, at.Y, RGB(255, 255, 255));
+      dst.Canvas()->CopyRect(Rect(0, 0, dst.Width(), dst.Height()), src.Canvas(),
+                             Rect(0, 0, src.Width(), src.Height()));
+      src.Canvas()->SetPixels(at.X, at.Y, clBlack);
+      for (int32_t i = 0; i < c.DestLength; ++i) {
+        // The part of source pixel k inside destination pixel i's span.
+        const double share =
+            std::max(0.0, std::min((i + 1) * span, k + 1.0) - std::max(i * span, double(k)));
+        const int32_t want = int32_t(std::lround(255 * share / span));
+        const TColor got = c.Down ? dst.Canvas()->Pixels(0, i) : dst.Canvas()->Pixels(i, 0);
+        ASSERT_EQ(got >> 24, 0u) << "channel overflow at " << k << " -> " << i;
+        for (int32_t channel :
+             {int32_t(GetRValue(got)), int32_t(GetGValue(got)), int32_t(GetBValue(got))})
+          worst = std::max(worst, std::abs(channel - want));
+      }
+    }
+    EXPECT_LE(worst, 1) << c.SourceLength << " -> " << c.DestLength << (c.Down ? " down" : "");
   }
 }
 
