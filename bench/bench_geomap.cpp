@@ -157,9 +157,9 @@ void SetView(double Mag, zyl::TPoint TopLeft, bool Smooth, zyl::TShowGrat Grat) 
 
 void MemoryCounters(benchmark::State& st) {
   zyl::TGeoMap& v = *In().View;
-  st.counters["AuxBmp_bytes"] = double(StoreBytes(*const_cast<zyl::TBitmap*>(v.AuxBmp())));
+  // The composition bitmap is the control's surface: counted once.
+  st.counters["AuxBmp_bytes"] = double(StoreBytes(*v.Surface()));
   st.counters["ImgCache_bytes"] = double(StoreBytes(*const_cast<zyl::TBitmap*>(v.ImgCache())));
-  st.counters["Control_bytes"] = double(StoreBytes(*v.Surface()));
   st.counters["MapImage_bytes"] = double(StoreBytes(*v.MapBitmap()));
 }
 
@@ -302,8 +302,8 @@ int main(int argc, char** argv) {
   using zylbench::Basis;
   std::printf(
       "\nSummary (per repaint, wall and whole-process CPU time; ratio = Qt / zylgeo, above 1:\n"
-      "zylgeo is faster; the peer paints straight into its image, the view into its\n"
-      "composition bitmap and then the control):\n");
+      "zylgeo is faster; both paint straight into the picture that is shown: the peer\n"
+      "into its image, the view into the control's surface):\n");
   for (const std::string& op : ops) {
     const double z = reporter.NsPerItem(op, "zylgeo", Basis::Wall) / 1e6;
     const double q = reporter.NsPerItem(op, "Qt", Basis::Wall) / 1e6;
@@ -317,15 +317,14 @@ int main(int argc, char** argv) {
     zylbench::RecordRatio(op, "Qt", q / z, Basis::Wall);
     zylbench::RecordRatio(op, "Qt", qc / zc, Basis::Cpu);
   }
-  // The pixel stores as panning at 0.5 leaves them (AuxBmp follows the map
-  // image's size, the cache the scaled image's).
+  // The pixel stores as panning at 0.5 leaves them (AuxBmp is the control's
+  // surface, the cache has the scaled image's size).
   SetView(kPanMag, PanTopLeft(0), true, zyl::sgNone);
   zyl::TGeoMap& v = *In().View;
   std::printf(
-      "Memory at magnification %g (bytes, capacity of the pixel stores): AuxBmp %zu, "
-      "ImgCache %zu, control surface %zu, map image %zu\n",
-      kPanMag, StoreBytes(*const_cast<zyl::TBitmap*>(v.AuxBmp())),
-      StoreBytes(*const_cast<zyl::TBitmap*>(v.ImgCache())), StoreBytes(*v.Surface()),
+      "Memory at magnification %g (bytes, capacity of the pixel stores): AuxBmp (the "
+      "control's surface) %zu, ImgCache %zu, map image %zu\n",
+      kPanMag, StoreBytes(*v.Surface()), StoreBytes(*const_cast<zyl::TBitmap*>(v.ImgCache())),
       StoreBytes(*v.MapBitmap()));
   return 0;
 }

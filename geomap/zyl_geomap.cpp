@@ -3,17 +3,17 @@
 // synthetic maps and export live in their own zyl_geomap*.cpp files.
 #include "geomap/zyl_geomap.h"
 
+#include <algorithm>
 #include <new>
 
 namespace zyl {
 
 TGeoMap::TGeoMap(TComponent* AOwner)
     : TCustomControl(AOwner),
-      FAuxBmp(std::make_unique<TBitmap>()),
       FImgCache(std::make_unique<TBitmap>()),
       GrafBmp(std::make_unique<TBitmap>()) {
   SetBounds(Left(), Top(), 500, 400);
-  FAuxBmp->SetPixelFormat(pf15bit);
+  Surface()->SetPixelFormat(pf15bit);
   FImgCache->SetPixelFormat(pf15bit);
   FCalib.SetName(Name());
   FCalib.SetMapImageProvider([this] {
@@ -36,8 +36,6 @@ void TGeoMap::Assign(TPersistent* Source) {
   try {
     // The copies that allocate come first, into temporaries, so that running
     // out of memory there leaves this view as it was.
-    auto aux = std::make_unique<TBitmap>();
-    aux->Assign(src->FAuxBmp.get());
     auto cache = std::make_unique<TBitmap>();
     cache->Assign(src->FImgCache.get());
     String emptyMsg = src->FEmptyMsg;
@@ -46,7 +44,13 @@ void TGeoMap::Assign(TPersistent* Source) {
     GrafBmp->Assign(src->GrafBmp.get());
     FCalib.Assign(src->FCalib);
 
-    FAuxBmp = std::move(aux);
+    // The composition bitmap is the surface, which keeps this control's
+    // size: the source's picture is copied where the two overlap.
+    Canvas()->SetCopyMode(cmSrcCopy);
+    Canvas()->CopyRect(
+        Rect(0, 0, std::min(Width(), src->Width()), std::min(Height(), src->Height())),
+        src->Canvas(),
+        Rect(0, 0, std::min(Width(), src->Width()), std::min(Height(), src->Height())));
     FImgCache = std::move(cache);
     FCacheMag = src->FCacheMag;
     FCacheAA = src->FCacheAA;

@@ -45,9 +45,9 @@ class TViewExtras;
 
 /// The map view control.
 ///
-/// Ownership: the control owns its three bitmaps (the map image GrafBmp,
-/// the composition bitmap AuxBmp and the scaled-image cache) and its
-/// calibration engine. MapBitmap() hands out the map image itself; it stays
+/// Ownership: the control owns its bitmaps (the map image GrafBmp, the
+/// scaled-image cache, and the composition bitmap, which is its surface) and
+/// its calibration engine. MapBitmap() hands out the map image itself; it stays
 /// the control's.
 class ZYL_API TGeoMap : public TCustomControl {
  public:
@@ -208,7 +208,17 @@ class ZYL_API TGeoMap : public TCustomControl {
 
   /// For inspection: the composition bitmap as the last repaint left it,
   /// the cache of the scaled image and its magnification (0: not valid).
-  const TBitmap* AuxBmp() const noexcept { return FAuxBmp.get(); }
+  ///
+  /// The composition bitmap is the control's own surface (Surface()), so a
+  /// repaint composes the picture where the window shows it, with no second
+  /// copy, and it always has the control's size. Both bitmaps record the
+  /// 15-bit pixel format (what they write when saved) but keep 4 bytes per
+  /// pixel in memory like every bitmap of the platform layer: every canvas
+  /// operation works on that one layout, and packing 5-5-5 would cost a
+  /// conversion on every repaint. For a 1920 by 1080 control over a 2000 by
+  /// 1500 map at magnification 0.5: composition 8,294,400 bytes (the
+  /// surface), cache 3,000,000 bytes (bench_geomap reports both).
+  const TBitmap* AuxBmp() const noexcept { return Surface(); }
   const TBitmap* ImgCache() const noexcept { return FImgCache.get(); }
   double CacheMag() const noexcept { return FCacheMag; }
 
@@ -471,8 +481,8 @@ class ZYL_API TGeoMap : public TCustomControl {
   void DrawLandmarkLayer(TCanvas* Canvas);
   void DrawScaleBar(TCanvas* Canvas);
 
-  // Field order and names follow the component's documented state.
-  std::unique_ptr<TBitmap> FAuxBmp;
+  // Field order and names follow the component's documented state; the
+  // composition bitmap is the control's surface (AuxBmp()).
   std::unique_ptr<TBitmap> FImgCache;
   double FCacheMag = 0;
   bool FCacheAA = true;

@@ -110,11 +110,9 @@ std::unique_ptr<TBitmap> TViewExport::Render(TGeoMap& Map, TPoint TopLeft, doubl
   view.FOnDataRendered = Forward(Map, Map.FOnDataRendered);
   const TViewOverride asExported(Map.FTopLeft, Map.FMagnify, TopLeft, Mag);
   view.ConstructInternalMapImg();
-  // The composition bitmap is never smaller than the view, but may be larger
-  // (it keeps the map image's size); the picture is its top-left part.
-  std::unique_ptr<TBitmap> picture = std::move(view.FAuxBmp);
-  view.FAuxBmp = std::make_unique<TBitmap>();
-  picture->SetSize(Width, Height);
+  // The composition bitmap is the scratch view's surface, of its size.
+  auto picture = std::make_unique<TBitmap>();
+  picture->Assign(view.Surface());
   picture->SetPixelFormat(pf24bit);
   return picture;
 }
@@ -161,7 +159,7 @@ void TGeoMap::CopyToClipboard() {
   picture.SetSize(w, h);
   TCanvas* c = picture.Canvas();
   c->SetCopyMode(cmSrcCopy);
-  c->CopyRect(Rect(2, 2, w - 2, h - 2), FAuxBmp->Canvas(), Rect(2, 2, w - 2, h - 2));
+  c->CopyRect(Rect(2, 2, w - 2, h - 2), Canvas(), Rect(2, 2, w - 2, h - 2));
   c->Pen()->SetColor(clBlack);
   c->MoveTo(1, 1);
   c->LineTo(w - 2, 1);

@@ -52,8 +52,6 @@ void TGeoMap::ImageReplaced() {
   FCacheMag = 0;
   FMapImgWidth = GrafBmp->Width();
   FMapImgHeight = GrafBmp->Height();
-  FAuxBmp->SetHeight(FMapImgHeight);
-  FAuxBmp->SetWidth(FMapImgWidth);
   FTopLeft = TPoint{0, 0};
 }
 

@@ -77,6 +77,9 @@ class TViewRender {
  public:
   static void DrawEmptyDisplay(TGeoMap& M, TCanvas* C);
   static void DrawMapImage(TGeoMap& M, TCanvas* C);
+  // Fills the control with the background colour, except where the map
+  // image certainly covers it (the image is drawn next).
+  static void FillBackground(TGeoMap& M, TCanvas* C);
   static void RebuildCacheIfDue(TGeoMap& M);
   static void DrawFrame(TGeoMap& M, TCanvas* C);
 
@@ -142,6 +145,50 @@ void TViewRender::DrawMapImage(TGeoMap& M, TCanvas* C) {
     C->SetStretchMode(smColorOnColor);
     C->CopyRect(Rect(0, 0, w, h), M.FImgCache->Canvas(), Rect(sx, sy, sx + w, sy + h));
   }
+}
+
+void TViewRender::FillBackground(TGeoMap& M, TCanvas* C) {
+  const int32_t w = M.Width(), h = M.Height();
+  // Control pixels covered by the image: those whose source lies inside it.
+  // Control x shows source TopLeft.X + x * scale (scale: source pixels per
+  // control pixel, from the rectangles DrawMapImage uses); two pixels of
+  // margin keep edge pixels that a stretch may leave out on the filled side.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (M.FCacheMag == M.FMagnify) {
+    const double sx = static_cast<double>(Round(M.FMagnify * M.FTopLeft.X));
+    const double sy = static_cast<double>(Round(M.FTopLeft.Y * M.FMagnify));
+    x0 = -sx;
+    y0 = -sy;
+    x1 = M.FImgCache->Width() - sx;
+    y1 = M.FImgCache->Height() - sy;
+  } else {
+    const double right = static_cast<double>(Round(w / M.FMagnify + M.FTopLeft.X));
+    const double bottom = static_cast<double>(Round(h / M.FMagnify + M.FTopLeft.Y));
+    const double scaleX = w > 0 ? (right - M.FTopLeft.X) / w : 0;
+    const double scaleY = h > 0 ? (bottom - M.FTopLeft.Y) / h : 0;
+    if (!(scaleX > 0) || !(scaleY > 0)) {
+      C->FillRect(Rect(0, 0, w, h));
+      return;
+    }
+    x0 = -M.FTopLeft.X / scaleX;
+    y0 = -M.FTopLeft.Y / scaleY;
+    x1 = (M.GrafBmp->Width() - M.FTopLeft.X) / scaleX;
+    y1 = (M.GrafBmp->Height() - M.FTopLeft.Y) / scaleY;
+  }
+  const auto inner = [](double v, double margin, int32_t limit) {
+    const double r = std::clamp(v + margin, 0.0, static_cast<double>(limit));
+    return static_cast<int32_t>(margin > 0 ? std::ceil(r) : std::floor(r));
+  };
+  const int32_t l = inner(x0, 2, w), t = inner(y0, 2, h);
+  const int32_t r = inner(x1, -2, w), b = inner(y1, -2, h);
+  if (l >= r || t >= b) {
+    C->FillRect(Rect(0, 0, w, h));
+    return;
+  }
+  if (t > 0) C->FillRect(Rect(0, 0, w, t));
+  if (b < h) C->FillRect(Rect(0, b, w, h));
+  if (l > 0) C->FillRect(Rect(0, t, l, b));
+  if (r < w) C->FillRect(Rect(r, t, w, b));
 }
 
 void TViewRender::DrawFrame(TGeoMap& M, TCanvas* C) {
@@ -353,17 +400,14 @@ using geomap_detail::TViewRender;
 
 void TGeoMap::Paint() {
   if (FSuppressPaint) return;
+  // The picture is composed on the surface the window shows: one screen
+  // update at the end, no copy of a finished picture.
+  const TDrawBatch batch(*this);
   ConstructInternalMapImg();
-  TCanvas* c = Canvas();
-  c->SetCopyMode(cmSrcCopy);
-  const TRect r = Rect(0, 0, Width(), Height());
-  c->CopyRect(r, FAuxBmp->Canvas(), r);
 }
 
 void TGeoMap::ConstructInternalMapImg() {
-  if (FAuxBmp->Height() < Height()) FAuxBmp->SetHeight(Height());
-  if (FAuxBmp->Width() < Width()) FAuxBmp->SetWidth(Width());
-  TCanvas* c = FAuxBmp->Canvas();
+  TCanvas* c = Canvas();
   c->Pen()->SetStyle(psSolid);
   c->Pen()->SetMode(pmCopy);
   if ((ComponentState() & csDesigning) != 0 || FMapImgName.empty()) {
@@ -372,8 +416,8 @@ void TGeoMap::ConstructInternalMapImg() {
     c->Brush()->SetColor(FColorBakGnd);
     c->Brush()->SetStyle(bsSolid);
     c->Pen()->SetColor(FColorBakGnd);
-    c->FillRect(Rect(0, 0, Width(), Height()));
     TViewRender::RebuildCacheIfDue(*this);
+    TViewRender::FillBackground(*this, c);
     TViewRender::DrawMapImage(*this, c);
     if (FOnBeforeRenderData) FOnBeforeRenderData(this, c);
     if (FShowGrat != sgNone) TViewRender::DrawCalibOverlay(*this, c);

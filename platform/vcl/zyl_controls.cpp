@@ -404,6 +404,17 @@ void TCustomControl::PaintIfNeeded() {
   FPainting = false;
 }
 
+TCustomControl::TDrawBatch::TDrawBatch(TCustomControl& Control) noexcept
+    : FControl(Control), FWasPainting(Control.FPainting) {
+  Control.FPainting = true;
+}
+
+TCustomControl::TDrawBatch::~TDrawBatch() {
+  FControl.FPainting = FWasPainting;
+  if (!FWasPainting && FControl.NativeWindow() != nullptr)
+    FControl.NativeWindow()->SurfaceChanged();
+}
+
 void TCustomControl::Paint() {
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(Rect(0, 0, Width(), Height()));

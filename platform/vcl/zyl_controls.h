@@ -402,8 +402,10 @@ class ZYL_API TCustomControl : public TWinControl {
   ~TCustomControl() override;
 
   TCanvas* Canvas() noexcept { return FSurface.Canvas(); }
-  /// The surface bitmap (what the native window shows).
+  /// The surface bitmap (what the native window shows), always of the
+  /// control's client size.
   TBitmap* Surface() noexcept { return &FSurface; }
+  const TBitmap* Surface() const noexcept { return &FSurface; }
 
   void Invalidate() override;
   void Update() override;
@@ -416,6 +418,23 @@ class ZYL_API TCustomControl : public TWinControl {
   /// Draws the control on Canvas. The default fills it with Color.
   virtual void Paint();
   void BoundsChanged() override;
+
+  /// For the lifetime of the object, drawing on Canvas() does not tell the
+  /// native window after each operation; it is told once at the end (unless
+  /// the batch runs inside a paint the window asked for, which shows the
+  /// surface afterwards anyway). For painting called in code, outside the
+  /// window's paint: many operations, one screen update. Batches nest.
+  class ZYL_API TDrawBatch {
+   public:
+    explicit TDrawBatch(TCustomControl& Control) noexcept;
+    ~TDrawBatch();
+    TDrawBatch(const TDrawBatch&) = delete;
+    TDrawBatch& operator=(const TDrawBatch&) = delete;
+
+   private:
+    TCustomControl& FControl;
+    bool FWasPainting;
+  };
 
  private:
   TBitmap FSurface;

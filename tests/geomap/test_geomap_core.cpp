@@ -207,8 +207,14 @@ void ExpectSameState(TGeoMap& dest, TGeoMap& src) {
   EXPECT_EQ(dest.MapImgHeight(), 40);
   EXPECT_EQ(PixelsOf(*dest.MapBitmap()), PixelsOf(*src.MapBitmap()));
   EXPECT_EQ(dest.MapBitmap()->PixelFormat(), src.MapBitmap()->PixelFormat());
-  EXPECT_EQ(dest.AuxBmp()->Width(), src.AuxBmp()->Width());
-  EXPECT_EQ(dest.AuxBmp()->Height(), src.AuxBmp()->Height());
+  // The composition bitmap (the surface) keeps the control's size and takes
+  // the source's picture where the two overlap.
+  EXPECT_EQ(dest.AuxBmp()->Width(), dest.Width());
+  EXPECT_EQ(dest.AuxBmp()->Height(), dest.Height());
+  auto* destAux = const_cast<TBitmap*>(dest.AuxBmp());
+  auto* srcAux = const_cast<TBitmap*>(src.AuxBmp());
+  for (const TPoint p : {TPoint{0, 0}, TPoint{20, 15}, TPoint{dest.Width() - 1, 30}})
+    EXPECT_EQ(destAux->Canvas()->Pixels(p.X, p.Y), srcAux->Canvas()->Pixels(p.X, p.Y));
   EXPECT_EQ(dest.ImgCache()->Width(), src.ImgCache()->Width());
   EXPECT_EQ(dest.CacheMag(), 0.5);  // the source built its cache at 0.5
   EXPECT_EQ(dest.CalibModel(), cmEquiRect);

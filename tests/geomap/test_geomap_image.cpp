@@ -450,7 +450,6 @@ TEST_F(GeoMapImage, MapBitmapCopiesAndNamesTheImage) {
   EXPECT_EQ(map.MapImgWidth(), 30);
   EXPECT_EQ(map.TopLeft(), (TPoint{0, 0}));
   EXPECT_EQ(map.MapBitmap()->Canvas()->Pixels(1, 1), 0x0000FFu);
-  EXPECT_EQ(map.AuxBmp()->Width(), map.Width());  // grown to the control by the repaint
 }
 
 }  // namespace

@@ -272,18 +272,61 @@ TEST_F(GeoMapRender, InvisibleControlGetsOnlyTheFrame) {
   EXPECT_EQ(Px(60, 0), 0x808080u);  // the new frame's outer top edge
 }
 
-TEST_F(GeoMapRender, CompositionBitmapGrowsButNeverShrinks) {
+TEST_F(GeoMapRender, PictureIsComposedOnTheControlsSurfaceOfItsSize) {
   map.SetBounds(0, 0, 50, 40);
   LoadPlain(100, 80);
-  EXPECT_EQ(map.AuxBmp()->Width(), 100);
-  map.SetBounds(0, 0, 200, 150);
-  map.Paint();
-  EXPECT_EQ(map.AuxBmp()->Width(), 200);
-  EXPECT_EQ(map.AuxBmp()->Height(), 150);
-  map.SetBounds(0, 0, 50, 40);
-  map.Paint();
-  EXPECT_EQ(map.AuxBmp()->Width(), 200);
-  EXPECT_EQ(map.AuxBmp()->Height(), 150);
+  EXPECT_EQ(map.AuxBmp(), map.Surface());
+  for (const TPoint size : {TPoint{200, 150}, TPoint{50, 40}}) {
+    map.SetBounds(0, 0, size.X, size.Y);
+    map.Paint();
+    EXPECT_EQ(map.AuxBmp()->Width(), size.X);
+    EXPECT_EQ(map.AuxBmp()->Height(), size.Y);
+    EXPECT_EQ(Px(size.X / 4, size.Y / 4), kMapColour);
+  }
+}
+
+// Only what the map leaves free is background, also where the view shows
+// the map's edges, at every path of the image (cache, direct, smooth or
+// not), so no pixel keeps an older picture.
+TEST_F(GeoMapRender, BackgroundFillsExactlyWhatTheMapLeavesFree) {
+  LoadPlain(100, 80);
+  map.SetBounds(0, 0, 160, 120);
+  map.SetFrameStyle(fsNone);
+  struct TCase {
+    double Mag;
+    TPoint TopLeft;
+    bool AntiAlias;
+  };
+  for (const TCase& k :
+       {TCase{1, {-20, -10}, true}, TCase{0.5, {-30, -40}, true}, TCase{0.5, {30, 40}, false},
+        TCase{2, {60, 50}, true}, TCase{1.7, {-3, -7}, false}, TCase{0.3, {0, 0}, true}}) {
+    SCOPED_TRACE(k.Mag);
+    map.SetSuppressPaint(true);
+    map.SetAntiAlias(k.AntiAlias);
+    map.SetMagnification(k.Mag);
+    map.SetTopLeft(k.TopLeft);
+    // Leave a picture in the surface that must not survive anywhere.
+    map.Canvas()->Brush()->SetColor(0x5A6B7C);
+    map.Canvas()->FillRect(Rect(0, 0, map.Width(), map.Height()));
+    map.SetSuppressPaint(false);
+    for (int32_t y = 0; y < map.Height(); ++y)
+      for (int32_t x = 0; x < map.Width(); ++x) {
+        const TColor c = Px(x, y);
+        if (c == 0x5A6B7Cu) FAIL() << "stale pixel at " << x << ", " << y;
+        // Map pixels lie where the view shows the image, background elsewhere.
+        const double u = k.TopLeft.X + (x + 0.5) / k.Mag, v = k.TopLeft.Y + (y + 0.5) / k.Mag;
+        const bool deepInside =
+            u > 2 / k.Mag && v > 2 / k.Mag && u < 100 - 2 / k.Mag && v < 80 - 2 / k.Mag;
+        const bool farOutside =
+            u < -2 / k.Mag || v < -2 / k.Mag || u > 100 + 2 / k.Mag || v > 80 + 2 / k.Mag;
+        if (deepInside) {
+          EXPECT_EQ(c, kMapColour) << x << ", " << y;
+        }
+        if (farOutside) {
+          EXPECT_EQ(c, map.ColorBackGnd()) << x << ", " << y;
+        }
+      }
+  }
 }
 
 TEST_F(GeoMapRender, FramePixelsPerStyle) {
