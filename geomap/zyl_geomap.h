@@ -178,9 +178,9 @@ class ZYL_API TGeoMap : public TCustomControl {
   /// Size of the map image in pixels (0 by 0 without a map).
   int32_t MapImgWidth() const noexcept { return FMapImgWidth; }
   int32_t MapImgHeight() const noexcept { return FMapImgHeight; }
-  /// The map image itself (owned by the control). Setting copies Value in,
-  /// names it "$unknown$", sets TopLeft (0, 0) and repaints; the pixel limit
-  /// applies as for MapImgFile.
+  /// The map image itself (owned by the control). Setting copies Value in
+  /// (null: an empty image), names it "$unknown$", sets TopLeft (0, 0) and
+  /// repaints; the pixel limit applies as for MapImgFile.
   TBitmap* MapBitmap() noexcept { return GrafBmp.get(); }
   void SetMapBitmap(TBitmap* Value);
   /// The largest map image in pixels (width × height) the control takes;
@@ -326,16 +326,24 @@ class ZYL_API TGeoMap : public TCustomControl {
   /// Saves the map as FileName without folder and extension + ".jpg" in
   /// FileName's folder, with its calibration file (same name + ".xml",
   /// data set DataID) beside it; MapImgFile becomes the bare JPEG name. No
-  /// repaint.
+  /// repaint. The image is encoded before anything is written (an image
+  /// that cannot be encoded writes nothing); when a write fails, MapImgFile
+  /// keeps its old name and the error propagates.
   void SaveMap(const String& FileName, const String& DataID);
   /// Renames the map image file on disk to Name, reduced to the characters of
   /// short file names, keeping the folder and extension of MapImgFile.
   /// @return false (nothing changed) without a map, for an empty reduced
-  ///   name or when the file does not exist.
+  ///   name, when the file does not exist (a name that differs in ASCII
+  ///   letter case only is found), when another file already has the new
+  ///   name, or when the system refuses the rename.
   bool RenameMapImg(const String& Name);
   /// Rescales the map image in memory by Magnification (smooth when
   /// AntiAlias), with every calibration pixel position; refits, TopLeft
-  /// (0, 0), repaints. The file is not changed.
+  /// (0, 0), repaints. The file is not changed. Does nothing without a map,
+  /// for a factor that is not positive and finite, or when an edge would
+  /// become shorter than one pixel.
+  /// @throw EZYLGeoMapError when the result would exceed MaxMapImagePixels
+  ///   (nothing changed).
   void ResizeMap(double Magnification);
   /// Rescales so that the longer edge is LongerEdgeLength pixels. Does
   /// nothing without a map.
@@ -374,13 +382,21 @@ class ZYL_API TGeoMap : public TCustomControl {
 
   // ---- mouse --------------------------------------------------------------------
 
+  /// The mouse handlers of MouseAction's modes (pan, pan on one axis,
+  /// zoom rectangle, drag zoom, rubber band, select rectangle), with
+  /// exclusive-or feedback on the control. A zoom rectangle fills the
+  /// window with the whole selection (the smaller of the two axis scales);
+  /// a drag-zoom step scales by at least 0.1, so the magnification stays
+  /// positive.
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   /// Lets the user drag a rectangle (any button but the right one) and
   /// returns it in control coordinates, sorted (xLo <= xHi, yLo <= yHi).
   /// Runs a nested event loop that sleeps between events; MouseAction reads
-  /// maNone meanwhile and is restored afterwards.
+  /// maNone meanwhile and is restored afterwards. Must not be called while
+  /// it runs (such a call returns false at once), and the control must not
+  /// be destroyed while it runs.
   /// @return false (arguments unchanged) when the user pressed or released
   ///   the right button, MouseBoxAbort was called, or no input can arrive
   ///   (no window system and no posted input).
@@ -395,13 +411,19 @@ class ZYL_API TGeoMap : public TCustomControl {
   /// calibrated by nine points under cmEquiRect. OnDrawMapData (may be null)
   /// draws on the bitmap before the view takes it over. Arguments are
   /// normalised (bounds exchanged, spacings <= 0 become 1, sizes below 100
-  /// become 100).
+  /// become 100). The new bitmap starts white; labels are written black in
+  /// the canvas's default font. A graticule with more lines than the frame
+  /// has pixels is left out.
+  /// @throw EZYLGeoMapError when Wid × Hgt exceeds MaxMapImagePixels, before
+  ///   anything is drawn or changed.
   void CreateEmptyMapInMemory(double LatLow, double LongLow, double LatHigh, double LongHigh,
                               double dLat, double dLong, int32_t Wid, int32_t Hgt, bool ShowGrid,
                               TOnDrawMapDataEvent OnDrawMapData);
   /// As above, with the graticule always, written as a 4-bit bitmap
   /// (FName's folder and name + ".bmp") with a biquadratic calibration file
-  /// (+ ".xml", data set "ZYL_geomap_caldata"), which is then loaded.
+  /// (+ ".xml", data set "ZYL_geomap_caldata"), which is then loaded. The
+  /// view's calibration changes only after both files were written; write
+  /// errors raise EInOutError and leave what was written on disk.
   void CreateAndLoadEmptyMap(const String& FName, double LatLow, double LongLow, double LatHigh,
                              double LongHigh, double dLat, double dLong, int32_t Wid, int32_t Hgt,
                              TOnDrawMapDataEvent OnDrawMapData);
@@ -415,12 +437,24 @@ class ZYL_API TGeoMap : public TCustomControl {
   void CopyEntireMapToClipboard();
   /// Renders the map with its overlays into DestBmp: the view whose top-left
   /// map-image pixel is TopLeft at magnification MagFact, placed at
-  /// (PosHoriz, PosVert) of DestBmp, Width by Height pixels of it.
+  /// (PosHoriz, PosVert) of DestBmp, Width by Height pixels of it. DestBmp
+  /// grows (never shrinks) to hold the picture.
+  /// @throw EZYLGeoMapError for a null DestBmp or a MagFact that is not
+  ///   positive and finite.
   void CopyToBMP(TBitmap* DestBmp, TPoint TopLeft, double MagFact, int32_t PosHoriz,
                  int32_t PosVert, int32_t Width, int32_t Height);
   /// Prints the current view as one page, ScaleF printer pixels per control
-  /// pixel (<= 0: as large as the page allows). Without a printer, to the
-  /// PDF file the printer names (TPrinter).
+  /// pixel (<= 0: as large as fits within half-inch margins), centred
+  /// horizontally, its top half an inch below the sheet's top edge. Without
+  /// a printer, to the PDF file the printer names (TPrinter). A failed print
+  /// aborts the document.
+  ///
+  /// Every export (CopyEntireMapToClipboard, CopyToBMP, the printing
+  /// operations) renders in a scratch copy of this view: the control's
+  /// size, view, picture and cache stay as they were. OnBeforeRenderData
+  /// and OnDataRendered are raised once per exported picture with this
+  /// control as Sender, its TopLeft and Magnification reading as the
+  /// exported view during the call. Exported pictures carry no frame.
   void PrintIt(double ScaleF);
   /// Draws on the open printer (between BeginDoc and EndDoc): the current
   /// view with its top-left at printer pixel (x, y), ScaleF printer pixels
@@ -441,11 +475,15 @@ class ZYL_API TGeoMap : public TCustomControl {
   // ---- opt-in navigation aids (off by default) ---------------------------------
 
   /// The wheel zooms by 1.25 per notch about the map pixel under the cursor
-  /// (records the view, raises OnZoomPan).
+  /// (records the view, raises OnZoomPan), after OnMouseWheel, unless a
+  /// handler set Handled. Zooming stops at magnifications 1/1024 and 1024;
+  /// without a map nothing happens.
   bool WheelZoom() const noexcept { return FWheelZoom; }
   void SetWheelZoom(bool Value) noexcept { FWheelZoom = Value; }
-  /// Arrow keys pan by a tenth of the view, Page Up/Down and +/- zoom about
-  /// the centre, Home fits the map (records the view, raises OnZoomPan).
+  /// Arrow keys pan by a tenth of the view (confined like mouse panning),
+  /// Page Up/Down and +/- zoom by 1.25 about the centre, Home fits the map;
+  /// a used key is set to 0, the view recorded and OnZoomPan raised when it
+  /// changed. Keys held with Ctrl or Alt are left to the application.
   bool KeyboardNavigation() const noexcept { return FKeyboardNavigation; }
   void SetKeyboardNavigation(bool Value) noexcept { FKeyboardNavigation = Value; }
   /// A scale bar from the calibration's resolution in the bottom-left
