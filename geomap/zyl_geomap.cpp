@@ -21,6 +21,9 @@ TGeoMap::TGeoMap(TComponent* AOwner)
   });
   FCalib.SetOnRepaint([this] { Paint(); });
   FCalib.SetOnMapImageRequest([this](const String& FileName) { SetMapImgFile(FileName); });
+  FLandMarkList.SetName(Name());
+  FLandMarkList.SetSender(this);
+  FLandMarkList.SetOnRepaint([this] { Paint(); });
   ClearZoomHistory();
 }
 
@@ -139,6 +142,7 @@ void TGeoMap::Clear() {
 void TGeoMap::SetName(const String& Value) {
   TCustomControl::SetName(Value);
   FCalib.SetName(Value);
+  FLandMarkList.SetName(Value);
 }
 
 void TGeoMap::Error(const String& Text) const {

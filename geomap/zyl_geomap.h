@@ -27,6 +27,8 @@
 #include "geomap/zyl_caldata.h"
 #include "geomap/zyl_calibration.h"
 #include "geomap/zyl_geomaptypes.h"
+#include "geomap/zyl_landmarks.h"
+#include "geomap/zyl_symbols.h"
 #include "platform/rtl/zyl_export.h"
 #include "platform/vcl/zyl_vcl.h"
 #include "support/zyl_zylbase.h"
@@ -41,7 +43,20 @@ class TViewMouse;
 class TViewExport;
 class TViewSynth;
 class TViewExtras;
+class TViewLandmarks;
 }  // namespace geomap_detail
+
+/// Draws one landmark symbol of kind Element centred at pixel (X, Y) of
+/// Canvas: foreground ColorFG, background ColorBG (the halo of the plus and
+/// the cross, the fill of the filled kinds) unless Transparent; Size in
+/// pixels, Direction in degrees clockwise from up (triangle, arrows),
+/// Length the arrows' shaft in pixels. lmUserDef draws nothing; an unknown
+/// kind draws a small plus. The canvas keeps the pen colour, brush colour
+/// and brush style last set (a transparent circle leaves a clear brush).
+ZYL_API void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t X, int32_t Y,
+                                        TLandMarkElement Element, TColor ColorFG, TColor ColorBG,
+                                        int32_t Size, int32_t Direction, int32_t Length,
+                                        bool Transparent);
 
 /// The map view control.
 ///
@@ -321,6 +336,101 @@ class ZYL_API TGeoMap : public TCustomControl {
     FCalib.WriteCalDataToOpenXMLFile(File, WriteHeader, DataID);
   }
 
+  // ---- landmarks (forwarded to the list; see zyl_landmarks.h) ------------------
+
+  /// The landmark list the control forwards to. Its hooks belong to the
+  /// control.
+  TLandMarkList& LandMarks() noexcept { return FLandMarkList; }
+  const TLandMarkList& LandMarks() const noexcept { return FLandMarkList; }
+  int32_t NumLandMarks() const noexcept { return FLandMarkList.NumLandMarks(); }
+  TLandMark LandMarkData(int32_t i) const { return FLandMarkList.LandMarkData(i); }
+  void SetLandMarkData(int32_t i, const TLandMark& Value) {
+    FLandMarkList.SetLandMarkData(i, Value);
+  }
+  const TLandMark& LandMarkDefault() const noexcept { return FLandMarkList.LandMarkDefault(); }
+  void SetLandMarkDefault(const TLandMark& Value) { FLandMarkList.SetLandMarkDefault(Value); }
+  bool LMClassVisible(int32_t Class) const noexcept { return FLandMarkList.LMClassVisible(Class); }
+  void SetLMClassVisible(int32_t Class, bool Visible) {
+    FLandMarkList.SetLMClassVisible(Class, Visible);
+  }
+  int32_t LMRandomDisplayThreshold() const noexcept {
+    return FLandMarkList.LMRandomDisplayThreshold();
+  }
+  void SetLMRandomDisplayThreshold(int32_t Value) {
+    FLandMarkList.SetLMRandomDisplayThreshold(Value);
+  }
+  int32_t HighLightLandMark() const noexcept { return FLandMarkList.HighLightLandMark(); }
+  void SetHighLightLandMark(int32_t Value) { FLandMarkList.SetHighLightLandMark(Value); }
+  void SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transparent) {
+    FLandMarkList.SetHighLightProperties(ColorFG, ColorBG, Transparent);
+  }
+  void AddLandMark(double Lat, double Long, double Altitude) {
+    FLandMarkList.AddLandMark(Lat, Long, Altitude);
+  }
+  void AddLandMark(double Lat, double Long, double Altitude, const TLMIdentifier& Identifier,
+                   TDateTime Time) {
+    FLandMarkList.AddLandMark(Lat, Long, Altitude, Identifier, Time);
+  }
+  void AddLandMark(double Lat, double Long, double Altitude, const String& CaptionText,
+                   int32_t CaptionSize, TColor CaptionColor) {
+    FLandMarkList.AddLandMark(Lat, Long, Altitude, CaptionText, CaptionSize, CaptionColor);
+  }
+  void AddLandMark(double Lat, double Long, double Altitude, const TLMIdentifier& Identifier,
+                   TDateTime Time, const String& CaptionText, int32_t CaptionSize,
+                   TColor CaptionColor) {
+    FLandMarkList.AddLandMark(Lat, Long, Altitude, Identifier, Time, CaptionText, CaptionSize,
+                              CaptionColor);
+  }
+  void AddLandMark(double Lat, double Long, double Altitude, TLandMarkElement Element,
+                   int32_t ClassFlag, const TLMIdentifier& Identifier, TDateTime Time, int32_t Tag,
+                   TColor ColorFG, TColor ColorBG, int32_t Size, bool Transparent,
+                   int32_t Direction, int32_t Length) {
+    FLandMarkList.AddLandMark(Lat, Long, Altitude, Element, ClassFlag, Identifier, Time, Tag,
+                              ColorFG, ColorBG, Size, Transparent, Direction, Length);
+  }
+  void AddLandMark(const TLandMark& LandMark) { FLandMarkList.AddLandMark(LandMark); }
+  int32_t FindLandMark(double Lat, double Long, int32_t ClassFlag) const {
+    return FLandMarkList.FindLandMark(Lat, Long, ClassFlag);
+  }
+  int32_t RemoveLandMark(double Lat, double Long, int32_t ClassFlag, double Radius) {
+    return FLandMarkList.RemoveLandMark(Lat, Long, ClassFlag, Radius);
+  }
+  int32_t RemoveLandMark(const TRectDouble& Rect, int32_t ClassFlag) {
+    return FLandMarkList.RemoveLandMark(Rect, ClassFlag);
+  }
+  int32_t RemoveLandMark(double Lat, double Long, int32_t ClassFlag) {
+    return FLandMarkList.RemoveLandMark(Lat, Long, ClassFlag);
+  }
+  int32_t RemoveLandMark(int32_t LmIndex) { return FLandMarkList.RemoveLandMark(LmIndex); }
+  void RemoveLastLandMark() { FLandMarkList.RemoveLastLandMark(); }
+  int32_t RemoveAllLandMarks(uint8_t ClassFlag) {
+    return FLandMarkList.RemoveAllLandMarks(ClassFlag);
+  }
+  void RemoveAllLandMarks() { FLandMarkList.RemoveAllLandMarks(); }
+  bool LoadLandMarks(const String& FName, const String& DataID) {
+    return FLandMarkList.LoadLandMarks(FName, DataID);
+  }
+  bool ReadLandMarksFromOpenXMLFile(TTextFile& File, const String& DataID) {
+    return FLandMarkList.ReadLandMarksFromOpenXMLFile(File, DataID);
+  }
+  void SaveLandmarks(const String& FileName, const String& DataID) {
+    FLandMarkList.SaveLandmarks(FileName, DataID);
+  }
+  void WriteLandMarksToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID) const {
+    FLandMarkList.WriteLandMarksToOpenXMLFile(File, WriteHeader, DataID);
+  }
+  /// Before a landmark is added or removed; Sender is the control.
+  const TLandMarkActionEvent& OnLandMarkAction() const noexcept {
+    return FLandMarkList.OnLandMarkAction();
+  }
+  void SetOnLandMarkAction(TLandMarkActionEvent V) {
+    FLandMarkList.SetOnLandMarkAction(std::move(V));
+  }
+  /// Once per landmark about to be drawn (also outside the control); a
+  /// handler that draws it itself sets Handled.
+  const TDrawLandMarkEvent& OnDrawLandmark() const noexcept { return FOnDrawLandmark; }
+  void SetOnDrawLandmark(TDrawLandMarkEvent V) { FOnDrawLandmark = std::move(V); }
+
   // ---- map image ------------------------------------------------------------
 
   /// Saves the map as FileName without folder and extension + ".jpg" in
@@ -506,6 +616,7 @@ class ZYL_API TGeoMap : public TCustomControl {
   friend class geomap_detail::TViewExport;
   friend class geomap_detail::TViewSynth;
   friend class geomap_detail::TViewExtras;
+  friend class geomap_detail::TViewLandmarks;
 
   // Marks the cache invalid, takes the image size from GrafBmp, resizes
   // AuxBmp to it and sets TopLeft (0, 0): the common end of every operation
@@ -574,6 +685,10 @@ class ZYL_API TGeoMap : public TCustomControl {
   // The calibration record, model, parameters, graticule matrix, restore
   // stores and file name live in the engine.
   TGeoCalibration FCalib;
+  // The landmark list with its default, class visibilities, threshold and
+  // highlight settings.
+  TLandMarkList FLandMarkList;
+  TDrawLandMarkEvent FOnDrawLandmark;
   int64_t FMaxMapImagePixels = DefaultMaxMapImagePixels;
   bool FWheelZoom = false;
   bool FKeyboardNavigation = false;

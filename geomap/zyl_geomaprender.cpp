@@ -427,10 +427,4 @@ void TGeoMap::ConstructInternalMapImg() {
   TViewRender::DrawFrame(*this, c);
 }
 
-void TGeoMap::DrawLandmarkLayer(TCanvas* Canvas) {
-  // The landmarks go here, before OnDataRendered; the highlighted landmark
-  // after it.
-  if (FOnDataRendered) FOnDataRendered(this, Canvas);
-}
-
 }  // namespace zyl
