@@ -1,0 +1,1 @@
+// PLACEHOLDER: tests of this concern are written by its owner.
