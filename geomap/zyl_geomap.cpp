@@ -46,6 +46,9 @@ void TGeoMap::Assign(TPersistent* Source) {
     // The map image keeps its identity: MapBitmap() pointers stay valid.
     GrafBmp->Assign(src->GrafBmp.get());
     FCalib.Assign(src->FCalib);
+    // The landmarks, their default, class visibilities, display threshold and
+    // highlight; the list keeps this view's name, sender and handlers.
+    FLandMarkList.Assign(src->FLandMarkList);
 
     // The composition bitmap is the surface, which keeps this control's
     // size: the source's picture is copied where the two overlap.
@@ -58,8 +61,6 @@ void TGeoMap::Assign(TPersistent* Source) {
     FCacheMag = src->FCacheMag;
     FCacheAA = src->FCacheAA;
     FCacheMagLimit = src->FCacheMagLimit;
-    // The landmark list, its default landmark, class visibilities, display
-    // threshold and highlight settings join here with the landmark module.
     FColorBakGnd = src->FColorBakGnd;
     FFrameStyle = src->FFrameStyle;
     FFrameColor = src->FFrameColor;

@@ -52,7 +52,9 @@ class TViewLandmarks;
 /// pixels, Direction in degrees clockwise from up (triangle, arrows),
 /// Length the arrows' shaft in pixels. lmUserDef draws nothing; an unknown
 /// kind draws a small plus. The canvas keeps the pen colour, brush colour
-/// and brush style last set (a transparent circle leaves a clear brush).
+/// and brush style last set (a transparent circle leaves a clear brush). A
+/// null canvas draws nothing; positions and sizes near the 32-bit limits
+/// draw what lies on the canvas without overflowing.
 ZYL_API void DrawLandMarkSymbolOnCanvas(TCanvas* Canvas, int32_t X, int32_t Y,
                                         TLandMarkElement Element, TColor ColorFG, TColor ColorBG,
                                         int32_t Size, int32_t Direction, int32_t Length,

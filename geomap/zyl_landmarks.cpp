@@ -1,9 +1,106 @@
-// PLACEHOLDER: replaced by its owner's implementation.
+// TLandMarkList: adding, finding and removing landmarks, the setters and
+// copying. The XML reader and writer live in zyl_lmfile.cpp.
+//
+// Storage: FLandMarks.size() is the reported capacity, a multiple of 1000
+// that grows by exactly 1000 whenever the count passes one (1001 -> 2000).
+// The vector's own allocation grows geometrically underneath, so that
+// growing the size by 1000 usually just constructs 1000 entries in memory
+// that is already there: adding n landmarks one by one moves O(n) records in
+// total rather than O(n^2 / 1000).
 #include "geomap/zyl_landmarks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "platform/rtl/zyl_encoding.h"
+#include "support/zyl_dstruct.h"
 
 namespace zyl {
 
-TLandMarkList::TLandMarkList() : FLandMarks(1000) {
+namespace {
+
+constexpr int32_t kCapacityStep = 1000;
+constexpr double kNoDistance = 1e10;  // start of the nearest search
+const char16_t* const kNoMemory = u"insufficient memory";
+
+// Class argument of the searches: 0..255 is one class, anything else every class.
+int32_t SearchClass(int32_t ClassFlag) noexcept {
+  return (ClassFlag < 0 || ClassFlag > 255) ? -1 : ClassFlag;
+}
+
+bool OfClass(const TLandMark& LandMark, int32_t Class) noexcept {
+  return Class < 0 || LandMark.ClassFlag == Class;
+}
+
+double SquaredDistance(const TLandMark& LandMark, double Lat, double Long) noexcept {
+  const double dLat = LandMark.Latitude - Lat, dLong = LandMark.Longitude - Long;
+  return dLat * dLat + dLong * dLong;
+}
+
+// Sets the number of entries; the allocation behind them at least doubles
+// when it must grow. Strong guarantee: on an exception nothing changed.
+void ResizeStorage(std::vector<TLandMark>& Storage, size_t Entries) {
+  if (Entries > Storage.capacity()) {
+    const size_t doubled = std::min(Storage.max_size(), 2 * Storage.capacity());
+    Storage.reserve(std::max(Entries, doubled));
+  }
+  Storage.resize(Entries);
+}
+
+// The smallest multiple of 1000 that holds Count entries, at least 1000.
+size_t CapacityFor(int32_t Count) noexcept {
+  const size_t blocks = (static_cast<size_t>(std::max(Count, 1)) + kCapacityStep - 1) /
+                        static_cast<size_t>(kCapacityStep);
+  return blocks * static_cast<size_t>(kCapacityStep);
+}
+
+String IndexText(int32_t Value) { return Utf8ToString(std::to_string(Value)); }
+
+// Asks IsAllowed for every landmark that Matches, all before any removal,
+// then removes the allowed ones: the highest remaining landmark moves into
+// the lowest hole until no hole lies below a remaining landmark. Survivors
+// keep their index where it stays within the new count. A handler that
+// changes the list meanwhile cannot make this step leave the storage.
+template <class Match, class Ask>
+int32_t RemoveMarked(std::vector<TLandMark>& Storage, int32_t& Count, const Match& Matches,
+                     const Ask& IsAllowed) {
+  TBitFld marked;
+  marked.SetSize(Count);
+  int32_t removed = 0;
+  for (int32_t i = 1; i <= std::min(marked.Size(), Count); ++i)
+    if (Matches(Storage[static_cast<size_t>(i - 1)]) &&
+        IsAllowed(Storage[static_cast<size_t>(i - 1)])) {
+      marked.SetBit(i, true);
+      ++removed;
+    }
+  // Marks exist for 1..bits; landmarks a handler appended meanwhile stay.
+  const int32_t bits = std::min(marked.Size(), Count);
+  auto lowestHole = [&](int32_t From) {
+    while (From <= bits && !marked.GetBit(From)) ++From;
+    return From <= bits ? From : std::numeric_limits<int32_t>::max();
+  };
+  auto highestKept = [&](int32_t From) {
+    while (From >= 1 && From <= bits && marked.GetBit(From)) --From;
+    return From;
+  };
+  int32_t hole = lowestHole(1), last = highestKept(Count);
+  while (hole < last) {
+    Storage[static_cast<size_t>(hole - 1)] = std::move(Storage[static_cast<size_t>(last - 1)]);
+    marked.SetBit(hole, false);
+    hole = lowestHole(hole + 1);
+    last = highestKept(last - 1);
+  }
+  Count = std::max(last, 0);
+  return removed;
+}
+
+}  // namespace
+
+TLandMarkList::TLandMarkList() : FLandMarks(kCapacityStep) {
   FLMClassVisible.fill(true);
   FDefaultLM.SymbolProps.Kind = lmCross;
   FDefaultLM.SymbolProps.Size = 7;
@@ -18,73 +115,295 @@ TLandMarkList::TLandMarkList() : FLandMarks(1000) {
   FDefaultLM.Caption.HAlignment = taCenter;
   FDefaultLM.Caption.VAlignment = vaTop;
 }
-void TLandMarkList::Assign(const TLandMarkList&) { throw EZYLGeoMapError(u"not implemented yet"); }
-TLandMark TLandMarkList::LandMarkData(int32_t) const {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::Assign(const TLandMarkList& Source) {
+  if (&Source == this) return;
+  std::vector<TLandMark> landMarks;
+  TLandMark defaultLM;
+  try {
+    const size_t capacity = CapacityFor(Source.FNumLandMarks);
+    landMarks.reserve(capacity);
+    landMarks.assign(Source.FLandMarks.begin(), Source.FLandMarks.begin() + Source.FNumLandMarks);
+    landMarks.resize(capacity);
+    defaultLM = Source.FDefaultLM;
+  } catch (const std::bad_alloc&) {
+    Error(kNoMemory);
+  } catch (const std::length_error&) {
+    Error(kNoMemory);
+  }
+  // Nothing below allocates: the copy is complete or this list unchanged.
+  FLandMarks = std::move(landMarks);
+  FNumLandMarks = Source.FNumLandMarks;
+  FDefaultLM = std::move(defaultLM);
+  FLMClassVisible = Source.FLMClassVisible;
+  FLMRandSampleLimit = Source.FLMRandSampleLimit;
+  FHighLM = Source.FHighLM;
+  FHighLMColFG = Source.FHighLMColFG;
+  FHighLMColBG = Source.FHighLMColBG;
+  FHighLMTrans = Source.FHighLMTrans;
 }
-void TLandMarkList::SetLandMarkData(int32_t, const TLandMark&) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+// ---- state -----------------------------------------------------------------
+
+TLandMark TLandMarkList::LandMarkData(int32_t i) const {
+  if (i < 1 || i > FNumLandMarks)
+    Error(u"landmark index " + IndexText(i) + u" out of range 1.." + IndexText(FNumLandMarks));
+  return LandMark(i);
 }
+
+void TLandMarkList::SetLandMarkData(int32_t i, const TLandMark& Value) {
+  if (i < 1 || i > FNumLandMarks) return;
+  FLandMarks[static_cast<size_t>(i - 1)] = Value;
+  Repaint();
+}
+
 bool TLandMarkList::LMClassVisible(int32_t Class) const noexcept {
   return Class >= 0 && Class <= 255 && FLMClassVisible[static_cast<size_t>(Class)];
 }
-void TLandMarkList::SetLMClassVisible(int32_t, bool) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::SetLMClassVisible(int32_t Class, bool Visible) {
+  if (Class >= 0 && Class <= 255) FLMClassVisible[static_cast<size_t>(Class)] = Visible;
+  Repaint();
 }
-void TLandMarkList::SetLMRandomDisplayThreshold(int32_t) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::SetLMRandomDisplayThreshold(int32_t Value) {
+  if (Value <= 1000 || Value == FLMRandSampleLimit) return;
+  FLMRandSampleLimit = Value;
+  Repaint();
 }
-void TLandMarkList::SetHighLightLandMark(int32_t) { throw EZYLGeoMapError(u"not implemented yet"); }
-void TLandMarkList::SetHighLightProperties(TColor, TColor, bool) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::SetHighLightLandMark(int32_t Value) {
+  if (Value < 0 || Value > FNumLandMarks) Value = 0;
+  if (Value == FHighLM) return;
+  FHighLM = Value;
+  Repaint();
 }
-void TLandMarkList::AddLandMark(double, double, double) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::SetHighLightProperties(TColor ColorFG, TColor ColorBG, bool Transparent) {
+  FHighLMColFG = ColorFG;
+  FHighLMColBG = ColorBG;
+  FHighLMTrans = Transparent;
+  Repaint();
 }
-void TLandMarkList::AddLandMark(double, double, double, const TLMIdentifier&, TDateTime) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+// ---- adding ------------------------------------------------------------------
+
+void TLandMarkList::AddLandMark(double Lat, double Long, double Altitude) {
+  TLandMark lm = FDefaultLM;
+  lm.Latitude = Lat;
+  lm.Longitude = Long;
+  lm.Altitude = Altitude;
+  AddLandMark(lm);
 }
-void TLandMarkList::AddLandMark(double, double, double, const String&, int32_t, TColor) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::AddLandMark(double Lat, double Long, double Altitude,
+                                const TLMIdentifier& Identifier, TDateTime Time) {
+  TLandMark lm = FDefaultLM;
+  lm.Latitude = Lat;
+  lm.Longitude = Long;
+  lm.Altitude = Altitude;
+  lm.Identifier = Identifier;
+  lm.Time = Time;
+  AddLandMark(lm);
 }
-void TLandMarkList::AddLandMark(double, double, double, const TLMIdentifier&, TDateTime,
-                                const String&, int32_t, TColor) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::AddLandMark(double Lat, double Long, double Altitude, const String& CaptionText,
+                                int32_t CaptionSize, TColor CaptionColor) {
+  AddLandMark(Lat, Long, Altitude, FDefaultLM.Identifier, FDefaultLM.Time, CaptionText, CaptionSize,
+              CaptionColor);
 }
-void TLandMarkList::AddLandMark(double, double, double, TLandMarkElement, int32_t,
-                                const TLMIdentifier&, TDateTime, int32_t, TColor, TColor, int32_t,
-                                bool, int32_t, int32_t) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::AddLandMark(double Lat, double Long, double Altitude,
+                                const TLMIdentifier& Identifier, TDateTime Time,
+                                const String& CaptionText, int32_t CaptionSize,
+                                TColor CaptionColor) {
+  TLandMark lm = FDefaultLM;
+  lm.Latitude = Lat;
+  lm.Longitude = Long;
+  lm.Altitude = Altitude;
+  lm.Identifier = Identifier;
+  lm.Time = Time;
+  lm.Caption.Text = CaptionText;
+  lm.Caption.Size = CaptionSize;
+  lm.Caption.FGColor = CaptionColor;
+  AddLandMark(lm);
 }
-void TLandMarkList::AddLandMark(const TLandMark&) { throw EZYLGeoMapError(u"not implemented yet"); }
-int32_t TLandMarkList::FindLandMark(double, double, int32_t) const {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::AddLandMark(double Lat, double Long, double Altitude, TLandMarkElement Element,
+                                int32_t ClassFlag, const TLMIdentifier& Identifier, TDateTime Time,
+                                int32_t Tag, TColor ColorFG, TColor ColorBG, int32_t Size,
+                                bool Transparent, int32_t Direction, int32_t Length) {
+  // A class the record cannot hold would otherwise land in another class.
+  if (ClassFlag < 0 || ClassFlag > 255)
+    Error(u"landmark class " + IndexText(ClassFlag) + u" out of range 0..255");
+  TLandMark lm = FDefaultLM;
+  lm.Latitude = Lat;
+  lm.Longitude = Long;
+  lm.Altitude = Altitude;
+  lm.ClassFlag = static_cast<uint8_t>(ClassFlag);
+  lm.Identifier = Identifier;
+  lm.Time = Time;
+  lm.Tag = Tag;
+  lm.SymbolProps =
+      TSymbolProperties{Element, Size, ColorFG, ColorBG, Transparent, Direction, Length};
+  AddLandMark(lm);
 }
-int32_t TLandMarkList::RemoveLandMark(double, double, int32_t, double) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+void TLandMarkList::AddLandMark(const TLandMark& LandMark) {
+  if (!Allowed(lmaAdd, LandMark)) return;
+  Append(LandMark);
+  Repaint();
 }
-int32_t TLandMarkList::RemoveLandMark(const TRectDouble&, int32_t) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+// ---- finding and removing ----------------------------------------------------
+
+int32_t TLandMarkList::FindLandMark(double Lat, double Long, int32_t ClassFlag) const {
+  const int32_t cls = SearchClass(ClassFlag);
+  const TLandMark* const lms = FLandMarks.data();
+  double best = kNoDistance;
+  int32_t found = 0;
+  for (int32_t i = 0; i < FNumLandMarks; ++i) {
+    if (!OfClass(lms[i], cls)) continue;
+    const double d = SquaredDistance(lms[i], Lat, Long);
+    if (d < best) {
+      best = d;
+      found = i + 1;
+    }
+  }
+  return found;
 }
-int32_t TLandMarkList::RemoveLandMark(double, double, int32_t) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+int32_t TLandMarkList::RemoveLandMark(double Lat, double Long, int32_t ClassFlag, double Radius) {
+  const int32_t cls = SearchClass(ClassFlag);
+  // Nothing lies closer than a negative radius (squaring would turn -r into r).
+  const double limit = Radius > 0 ? Radius * Radius : -1.0;
+  if (FNumLandMarks == 0) return 0;
+  FHighLM = 0;
+  const int32_t removed = RemoveMarked(
+      FLandMarks, FNumLandMarks,
+      [&](const TLandMark& lm) {
+        return OfClass(lm, cls) && SquaredDistance(lm, Lat, Long) < limit;
+      },
+      [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
+  ShrinkIfEmpty();
+  Repaint();
+  return removed;
 }
-int32_t TLandMarkList::RemoveLandMark(int32_t) { throw EZYLGeoMapError(u"not implemented yet"); }
-void TLandMarkList::RemoveLastLandMark() { throw EZYLGeoMapError(u"not implemented yet"); }
-int32_t TLandMarkList::RemoveAllLandMarks(uint8_t) {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+int32_t TLandMarkList::RemoveLandMark(const TRectDouble& Rect, int32_t ClassFlag) {
+  if (FNumLandMarks == 0) return 0;
+  const int32_t cls = SearchClass(ClassFlag);
+  FHighLM = 0;
+  const int32_t removed = RemoveMarked(
+      FLandMarks, FNumLandMarks,
+      [&](const TLandMark& lm) {
+        return OfClass(lm, cls) && Rect.Left < lm.Longitude && lm.Longitude < Rect.Right &&
+               Rect.Bottom < lm.Latitude && lm.Latitude < Rect.Top;
+      },
+      [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
+  ShrinkIfEmpty();
+  Repaint();
+  return removed;
 }
-void TLandMarkList::RemoveAllLandMarks() { throw EZYLGeoMapError(u"not implemented yet"); }
+
+int32_t TLandMarkList::RemoveAllLandMarks(uint8_t ClassFlag) {
+  if (FNumLandMarks == 0) return 0;
+  FHighLM = 0;
+  const int32_t removed = RemoveMarked(
+      FLandMarks, FNumLandMarks,
+      [ClassFlag](const TLandMark& lm) { return lm.ClassFlag == ClassFlag; },
+      [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
+  ShrinkIfEmpty();
+  Repaint();
+  return removed;
+}
+
+int32_t TLandMarkList::RemoveLandMark(double Lat, double Long, int32_t ClassFlag) {
+  // Index 0 (none found) takes the same path as a miss by index.
+  return RemoveLandMark(FindLandMark(Lat, Long, ClassFlag));
+}
+
+int32_t TLandMarkList::RemoveLandMark(int32_t LmIndex) {
+  if (FNumLandMarks == 0) return 0;
+  FHighLM = 0;
+  int32_t removed = 0;
+  if (LmIndex >= 1 && LmIndex <= FNumLandMarks &&
+      Allowed(lmaRemove, FLandMarks[static_cast<size_t>(LmIndex - 1)]) &&
+      LmIndex <= FNumLandMarks) {  // the handler may have shortened the list
+    if (LmIndex < FNumLandMarks)
+      FLandMarks[static_cast<size_t>(LmIndex - 1)] =
+          std::move(FLandMarks[static_cast<size_t>(FNumLandMarks - 1)]);
+    --FNumLandMarks;
+    removed = LmIndex;
+  }
+  ShrinkIfEmpty();
+  Repaint();
+  return removed;
+}
+
+void TLandMarkList::RemoveLastLandMark() {
+  if (FNumLandMarks == 0) {
+    ShrinkIfEmpty();
+    Repaint();
+    return;
+  }
+  RemoveLandMark(FNumLandMarks);
+}
+
+void TLandMarkList::RemoveAllLandMarks() {
+  FNumLandMarks = 0;
+  FHighLM = 0;
+  ShrinkIfEmpty();
+  Repaint();
+}
+
+// ---- private -------------------------------------------------------------------
+
 void TLandMarkList::Error(const String& Text) const {
   throw EZYLGeoMapError(u"Component \"" + FName + u"\": " + Text);
 }
+
 void TLandMarkList::Repaint() const {
   if (FOnRepaint) FOnRepaint();
 }
-bool TLandMarkList::Allowed(TLandMarkAction, const TLandMark&) const {
-  throw EZYLGeoMapError(u"not implemented yet");
+
+bool TLandMarkList::Allowed(TLandMarkAction Action, const TLandMark& LandMark) const {
+  bool allowed = true;
+  if (FOnLMAction) {
+    // A copy: the handler may change the list and so move the original.
+    const TLandMark copy = LandMark;
+    FOnLMAction(FSender, allowed, Action, copy);
+  }
+  return allowed;
 }
-void TLandMarkList::Append(const TLandMark&) { throw EZYLGeoMapError(u"not implemented yet"); }
-void TLandMarkList::ShrinkIfEmpty() { throw EZYLGeoMapError(u"not implemented yet"); }
+
+void TLandMarkList::Append(const TLandMark& LandMark) {
+  const int32_t count = FNumLandMarks + 1;
+  const auto slot = static_cast<size_t>(count - 1);
+  try {
+    if (count > kCapacityStep && count % kCapacityStep == 1) {
+      // Copied first: LandMark may be one of ours, moved by the resize.
+      TLandMark copy = LandMark;
+      ResizeStorage(FLandMarks, CapacityFor(count));
+      FLandMarks[slot] = std::move(copy);
+    } else {
+      FLandMarks[slot] = LandMark;  // a free entry: a failed copy loses nothing
+    }
+  } catch (const std::bad_alloc&) {
+    Error(kNoMemory);
+  } catch (const std::length_error&) {
+    Error(kNoMemory);
+  }
+  FNumLandMarks = count;
+}
+
+void TLandMarkList::ShrinkIfEmpty() {
+  if (FNumLandMarks != 0) return;
+  // Within the present allocation, so this cannot fail; giving the rest of a
+  // large allocation back is a request the library may decline.
+  FLandMarks.clear();
+  FLandMarks.resize(kCapacityStep);
+  FLandMarks.shrink_to_fit();
+}
 
 }  // namespace zyl

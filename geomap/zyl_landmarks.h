@@ -108,8 +108,11 @@ class ZYL_API TLandMarkList {
   // ---- adding --------------------------------------------------------------
 
   // Each builds a record from LandMarkDefault and the arguments, raises
-  // OnLandMarkAction (lmaAdd; a veto changes nothing and repaints nothing),
-  // appends it and repaints. Texts longer than their record field are cut.
+  // OnLandMarkAction (lmaAdd; the handler gets a copy; a veto changes
+  // nothing and repaints nothing), appends it and repaints. Texts longer
+  // than their record field are cut. A ClassFlag outside 0..255 raises
+  // EZYLGeoMapError ("landmark class N out of range 0..255") and adds
+  // nothing.
   void AddLandMark(double Lat, double Long, double Altitude);
   void AddLandMark(double Lat, double Long, double Altitude, const TLMIdentifier& Identifier,
                    TDateTime Time);
@@ -131,7 +134,7 @@ class ZYL_API TLandMarkList {
   /// when there is none.
   int32_t FindLandMark(double Lat, double Long, int32_t ClassFlag) const;
   /// Removes every landmark of the class closer than Radius (strictly);
-  /// returns how many were removed.
+  /// returns how many were removed. A negative Radius removes nothing.
   int32_t RemoveLandMark(double Lat, double Long, int32_t ClassFlag, double Radius);
   /// Removes every landmark of the class strictly inside Rect (Left <
   /// longitude < Right, Bottom < latitude < Top); returns how many.
@@ -158,10 +161,20 @@ class ZYL_API TLandMarkList {
   bool ReadLandMarksFromOpenXMLFile(TTextFile& File, const String& DataID);
   /// Writes the whole list as one set to a new file (created or
   /// overwritten), with the XML declaration. Every field is written so that
-  /// the reader gives it back exactly.
+  /// the reader gives it back exactly, except the time, which the file keeps
+  /// to the nearest second (yyyymmddHHMMSS). The file format has no escapes:
+  /// a text the reader could not give back is refused before the file is
+  /// created or truncated: EZYLGeoMapError "cannot write the landmarks:
+  /// landmark N: the caption holds a double quote" for a double quote, a
+  /// tab, a line break or another control character, a '<' or an unpaired
+  /// surrogate in an identifier, caption, font name or the DataID; likewise
+  /// for a position that is not finite and a time outside the years
+  /// 1..9999. Kinds outside TLandMarkElement are written as their number and
+  /// read back as lmCross.
   void SaveLandmarks(const String& FileName, const String& DataID);
   /// Writes the set to an open text file, the XML declaration first when
-  /// WriteHeader is true.
+  /// WriteHeader is true; refuses what SaveLandmarks refuses, before
+  /// writing anything.
   void WriteLandMarksToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID) const;
 
  private:

@@ -62,7 +62,10 @@ class ZYL_API TSymbolRepository : public TComponent {
   void AssignTo(TPersistent* Dest) override;
 
   /// Creates or overwrites FName with one data set (identifier DataID).
-  /// @throw EInOutError when the file cannot be written.
+  /// @throw EInOutError when the file cannot be written; EZYLGeoMapError,
+  ///   before the file is touched, for a name or DataID the reader could not
+  ///   give back (a double quote, a tab, a line break or another control
+  ///   character, a '<', an unpaired surrogate).
   void StoreOnFile(const String& FName, const String& DataID) const;
   /// Reads the set DataID (letter case ignored; empty: the first) from the
   /// open file's current line, replacing the entries.
