@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "geomap/zyl_caldata.h"
 #include "geomap/zyl_xmltext.h"
 #include "platform/rtl/zyl_encoding.h"
@@ -24,30 +25,8 @@ namespace {
 
 using namespace zyl;
 
-void Require(bool Ok, const char* What) {
-  if (!Ok) {
-    std::fprintf(stderr, "fuzz_calibration: %s\n", What);
-    std::abort();
-  }
-}
-
-// Scratch files of this process, removed at exit. The name is never freed,
-// so that the exit handler can still read it.
-String ScratchFile(const char* Suffix) {
-  static const std::string* const base = [] {
-    char tmpl[] = "/tmp/fuzz_calibration-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    Require(fd >= 0, "cannot create the scratch file");
-    close(fd);
-    const std::string* name = new std::string(tmpl);
-    std::atexit([] {
-      std::remove(base->c_str());
-      std::remove((*base + ".out").c_str());
-    });
-    return name;
-  }();
-  return Utf8ToString(*base + Suffix);
-}
+using fuzz::Require;
+using fuzz::ScratchFile;
 
 bool InCapacity(const TCalibData& d) {
   if (d.NumCalLines < 0 || d.NumCalLines > MaxCalLines) return false;

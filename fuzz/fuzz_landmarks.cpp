@@ -14,6 +14,7 @@
 #include <exception>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "geomap/zyl_landmarks.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_files.h"
@@ -22,30 +23,8 @@ namespace {
 
 using namespace zyl;
 
-void Require(bool Ok, const char* What) {
-  if (!Ok) {
-    std::fprintf(stderr, "fuzz_landmarks: %s\n", What);
-    std::abort();
-  }
-}
-
-// Scratch files of this process, removed at exit. The name is never freed,
-// so that the exit handler can still read it.
-String ScratchFile(const char* Suffix) {
-  static const std::string* const base = [] {
-    char tmpl[] = "/tmp/fuzz_landmarks-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    Require(fd >= 0, "cannot create the scratch file");
-    close(fd);
-    const std::string* name = new std::string(tmpl);
-    std::atexit([] {
-      std::remove(base->c_str());
-      std::remove((*base + ".out").c_str());
-    });
-    return name;
-  }();
-  return Utf8ToString(*base + Suffix);
-}
+using fuzz::Require;
+using fuzz::ScratchFile;
 
 // A text the file can carry: the reader never gives double quotes or
 // less-than signs, but a text file keeps control characters.

@@ -5,13 +5,28 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "geomap/zyl_caldata.h"
 #include "platform/rtl/zyl_encoding.h"
 
 namespace zyl::testing {
+
+/// The bytes of a file (empty when it cannot be read).
+inline std::string ReadAll(const String& FileName) {
+  std::ifstream in(StringToUtf8(FileName), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Creates or overwrites a file with Text.
+inline void WriteAll(const String& FileName, const std::string& Text) {
+  std::ofstream(StringToUtf8(FileName), std::ios::binary) << Text;
+}
 
 /// An engine named "Map1" that counts its repaints, over a map image of
 /// Width by Height pixels: `image`, which the engine's provider reports and

@@ -4,7 +4,6 @@
 // generates (XTest), with the screen checked for the map pixels and the
 // exclusive-or feedback. Every input step waits until the control has seen
 // it, so the test does not depend on timing.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,53 +21,10 @@
 
 #include "platform/vcl/zyl_qtwidget.h"
 #include "tests/geomap/geomap_view_test_util.h"
+#include "tests/vcl/xtest_input.h"
 
 namespace zyl {
 namespace {
-
-// Xlib and XTest are loaded at run time: their headers clash with Qt's and
-// only a few functions are needed.
-struct Display;
-using OpenDisplay = Display* (*)(const char*);
-using DisplayFn = int (*)(Display*);
-using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
-
-struct TXInput {
-  void* x11 = nullptr;
-  void* xtst = nullptr;
-  Display* dpy = nullptr;
-  DisplayFn flush = nullptr, close = nullptr;
-  FakeMotion motion = nullptr;
-  FakeButton button = nullptr;
-
-  bool Open() {
-    x11 = dlopen("libX11.so.6", RTLD_NOW);
-    xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (x11 == nullptr || xtst == nullptr) return false;
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
-    flush = reinterpret_cast<DisplayFn>(dlsym(x11, "XFlush"));
-    close = reinterpret_cast<DisplayFn>(dlsym(x11, "XCloseDisplay"));
-    motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
-    button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
-    if (!open || !flush || !close || !motion || !button) return false;
-    dpy = open(nullptr);
-    return dpy != nullptr;
-  }
-  ~TXInput() {
-    if (dpy != nullptr) close(dpy);
-    if (xtst != nullptr) dlclose(xtst);
-    if (x11 != nullptr) dlclose(x11);
-  }
-  void MoveTo(QPoint screen) {
-    motion(dpy, -1, screen.x(), screen.y(), 0);
-    flush(dpy);
-  }
-  void Button(unsigned int b, bool down) {
-    button(dpy, b, down ? 1 : 0, 0);
-    flush(dpy);
-  }
-};
 
 // What the control saw last, through its inherited mouse events.
 struct TSeen {
@@ -164,7 +120,7 @@ QColor MapColour(int x, int y) { return QColor(x % 256, y % 256, 128); }
 class GeoMapXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(x.Open()) << "libX11, libXtst or the X display not available";
+    ASSERT_TRUE(x.Ready()) << "libX11, libXtst or the X display not available";
     dir = test::TempDir("geomap-xvfb");
     test::WriteGradientBmp(dir / "gradient.bmp", 1000, 800);
     map = std::make_unique<TGeoMap>(nullptr);
@@ -222,7 +178,7 @@ class GeoMapXvfb : public ::testing::Test {
     Pump(100);
   }
 
-  TXInput x;
+  test::TXTest x;
   std::filesystem::path dir;
   std::unique_ptr<TGeoMap> map;
   std::unique_ptr<QWidget> window;

@@ -12,15 +12,9 @@ namespace zyl {
 namespace {
 
 using testing::GeoMapErrorOf;
+using testing::ReadAll;
 using testing::TCalFixture;
 using testing::TTempDir;
-
-std::string ReadAll(const String& FileName) {
-  std::ifstream in(StringToUtf8(FileName), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string StreamText(TMemoryStream& s) {
   return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));

@@ -14,18 +14,9 @@ namespace zyl {
 namespace {
 
 using testing::GeoMapErrorOf;
+using testing::ReadAll;
 using testing::TTempDir;
-
-std::string ReadAll(const String& FileName) {
-  std::ifstream in(StringToUtf8(FileName), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const String& FileName, const std::string& Text) {
-  std::ofstream(StringToUtf8(FileName), std::ios::binary) << Text;
-}
+using testing::WriteAll;
 
 TSymbol MakeSymbol(TLandMarkElement Kind, const String& Name, int32_t Category) {
   TSymbol s;
