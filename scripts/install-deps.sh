@@ -19,6 +19,8 @@ PACKAGES=(
   qt6-base-dev libjpeg62-turbo-dev   # GUI platform layer
   xvfb xauth libxtst6 fonts-dejavu-core imagemagick   # GUI tests and image fixtures
   poppler-utils               # printing tests rasterise the PDF output (pdftoppm)
+  libpugixml-dev              # GPX import and export; benchmark peer of the landmark reader
+  nlohmann-json3-dev          # GeoJSON import and export
 )
 
 missing=()

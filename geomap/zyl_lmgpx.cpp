@@ -1,0 +1,3 @@
+#include "geomap/zyl_lmexchange.h"
+
+namespace zyl {}  // namespace zyl
