@@ -3,12 +3,14 @@
 // landmarks lie in the window than the display threshold allows, then
 // OnDataRendered, then the highlighted landmark in its highlight colours.
 //
-// The landmark loops are the hot path of a repaint with a long list. They
-// read the records in place and test the class first. Above the threshold,
-// the counting pass (the one pass over every record) fetches records ahead
-// and notes the visible ones, so that the drawing pass makes its random
-// draws over that compact list and touches, again fetched ahead, only the
-// records it selects; only those are converted to pixels.
+// The landmark loops are the hot path of a repaint with a long list. Above
+// the threshold, both passes over the whole list (counting, then the random
+// draws) read the list's compact spots (position and class, a tenth of a
+// record) and test the class first; the drawing touches, fetched ahead, only
+// the records the draw selects, and only those are converted to pixels. The
+// draws of those passes come from a small fast generator seeded from
+// BRandom's, one draw per visible landmark in list order as with BRandom
+// itself, so that a seeded BRandom still makes a repaint reproducible.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,14 +31,16 @@ class TViewLandmarks {
 
  private:
   using TVisibility = std::array<bool, 256>;
+  using TSpot = TLandMarkList::TSpot;
 
   static void DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality UnrotatedQuality);
   static TVisibility ClassVisibility(const TLandMarkList& L);
-  // The 1-based indexes of the visible landmarks, in list order, and the
-  // sampling probability: threshold / (how many of them lie strictly inside
-  // the window) when that count exceeds the threshold, else 1.
-  static double ListVisible(const TGeoMap& M, const TVisibility& Visible,
-                            std::vector<int32_t>& Indexes);
+  // The sampling probability: threshold / (how many visible landmarks lie
+  // strictly inside the window) when that count exceeds the threshold, else 1.
+  static double SamplingProbability(const TGeoMap& M, const TVisibility& Visible);
+  // Draws every visible landmark with probability P.
+  static void DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visible, double P,
+                         TFontQuality UnrotatedQuality);
   // Landmark I unless the list no longer holds it: an OnDrawLandmark
   // handler may change the list, and the storage may move with it.
   static void DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I, TFontQuality UnrotatedQuality);
@@ -54,6 +58,26 @@ namespace {
 
 constexpr int32_t kPrefetchAhead = 16;
 
+// SplitMix64: a full-period 64-bit generator of a few instructions per draw.
+class TFastDraw {
+ public:
+  // Seeded with 64 draws of BRandom, which advance its generator.
+  TFastDraw() {
+    for (int bit = 0; bit < 64; ++bit) FState = FState << 1 | (BRandom(0.5) ? 1u : 0u);
+  }
+  // True with probability P, as BRandom: a uniform double of 53 bits below P.
+  bool operator()(double P) noexcept {
+    uint64_t z = (FState += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53 < P;
+  }
+
+ private:
+  uint64_t FState = 0;
+};
+
 int32_t ClampToInt32(int64_t v) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -66,11 +90,9 @@ TViewLandmarks::TVisibility TViewLandmarks::ClassVisibility(const TLandMarkList&
   return v;
 }
 
-double TViewLandmarks::ListVisible(const TGeoMap& M, const TVisibility& Visible,
-                                   std::vector<int32_t>& Indexes) {
+double TViewLandmarks::SamplingProbability(const TGeoMap& M, const TVisibility& Visible) {
   const TLandMarkList& L = M.FLandMarkList;
   const int32_t limit = L.LMRandomDisplayThreshold();
-  const int32_t n = L.NumLandMarks();
   // The window's corners in the order of TCorners; a corner the calibration
   // cannot convert keeps the value the conversion gives.
   const TPoint corners[4] = {{0, 0}, {0, M.Height()}, {M.Width(), M.Height()}, {M.Width(), 0}};
@@ -81,16 +103,33 @@ double TViewLandmarks::ListVisible(const TGeoMap& M, const TVisibility& Visible,
     window[k].Latit = M.FCalib.CalcLatitude(p, valid);
     window[k].Longit = M.FCalib.CalcLongitude(p, valid);
   }
-  Indexes.reserve(static_cast<size_t>(n));
   int64_t inside = 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const TLandMark& lm = L.LandMark(i);
-    if (i + kPrefetchAhead <= n) __builtin_prefetch(&L.LandMark(i + kPrefetchAhead));
-    if (!Visible[lm.ClassFlag]) continue;
-    Indexes.push_back(i);
-    if (PositionInMap(lm.Latitude, lm.Longitude, window)) ++inside;
-  }
+  for (const TSpot& s : L.FSpots)
+    if (Visible[s.ClassFlag] && PositionInMap(s.Latitude, s.Longitude, window)) ++inside;
   return inside > limit ? static_cast<double>(limit) / static_cast<double>(inside) : 1.0;
+}
+
+void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visible, double P,
+                                TFontQuality UnrotatedQuality) {
+  const TLandMarkList& L = M.FLandMarkList;
+  TFastDraw draw;
+  // Draws are made in blocks, in list order, and the selected records are
+  // fetched ahead of their drawing. An OnDrawLandmark handler may change the
+  // list: each block reads the spots as the list holds them then, and the
+  // pass ends at the count the list had at its start.
+  const int32_t n = L.NumLandMarks();
+  std::array<int32_t, kPrefetchAhead> selected{};
+  for (int32_t b = 1; b <= std::min(n, L.NumLandMarks()); b += kPrefetchAhead) {
+    const int32_t e = std::min({n, L.NumLandMarks(), b + kPrefetchAhead - 1});
+    const TSpot* spots = L.FSpots.data();
+    size_t k = 0;
+    for (int32_t i = b; i <= e; ++i)
+      if (Visible[spots[i - 1].ClassFlag] && draw(P)) {
+        selected[k++] = i;
+        __builtin_prefetch(&L.LandMark(i));
+      }
+    for (size_t j = 0; j < k; ++j) DrawOrdinary(M, C, selected[j], UnrotatedQuality);
+  }
 }
 
 void TViewLandmarks::DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I,
@@ -194,23 +233,7 @@ void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality Unrotate
   const TVisibility visible = ClassVisibility(L);
 
   if (L.NumLandMarks() > L.LMRandomDisplayThreshold()) {
-    // A long list: the counting pass notes the visible landmarks, so that
-    // the drawing pass touches only the records that its draw selects.
-    std::vector<int32_t> indexes;
-    const double p = ListVisible(M, visible, indexes);
-    // Draws are made in blocks, in list order, and the selected records are
-    // fetched ahead of their drawing.
-    std::array<int32_t, kPrefetchAhead> selected{};
-    for (size_t b = 0; b < indexes.size(); b += kPrefetchAhead) {
-      const size_t e = std::min(indexes.size(), b + kPrefetchAhead);
-      size_t k = 0;
-      for (size_t j = b; j < e; ++j)
-        if (BRandom(p)) {
-          selected[k++] = indexes[j];
-          if (indexes[j] <= L.NumLandMarks()) __builtin_prefetch(&L.LandMark(indexes[j]));
-        }
-      for (size_t j = 0; j < k; ++j) DrawOrdinary(M, C, selected[j], UnrotatedQuality);
-    }
+    DrawSample(M, C, visible, SamplingProbability(M, visible), UnrotatedQuality);
   } else {
     for (int32_t i = 1; i <= L.NumLandMarks(); ++i)
       if (visible[L.LandMark(i).ClassFlag] && BRandom(1.0)) DrawOrdinary(M, C, i, UnrotatedQuality);

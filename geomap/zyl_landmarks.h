@@ -32,6 +32,10 @@
 
 namespace zyl {
 
+namespace geomap_detail {
+class TViewLandmarks;
+}  // namespace geomap_detail
+
 class ZYL_API TLandMarkList {
  public:
   /// Empty, capacity 1000, every class visible, threshold 20000, no
@@ -178,13 +182,29 @@ class ZYL_API TLandMarkList {
   void WriteLandMarksToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID) const;
 
  private:
+  // The map view's landmark layer scans FSpots rather than the records.
+  friend class geomap_detail::TViewLandmarks;
+
+  // What the searches and the landmark layer's passes over the whole list
+  // read: a tenth of a record, so that a pass over a long list reads a tenth
+  // of the memory. FSpots[i - 1] always mirrors landmark i; FSpots.size() is
+  // FNumLandMarks.
+  struct TSpot {
+    double Latitude;
+    double Longitude;
+    uint8_t ClassFlag;
+  };
+  static TSpot SpotOf(const TLandMark& LandMark) noexcept {
+    return TSpot{LandMark.Latitude, LandMark.Longitude, LandMark.ClassFlag};
+  }
+
   [[noreturn]] void Error(const String& Text) const;
   void Repaint() const;
   // Raises OnLandMarkAction; true when allowed.
   bool Allowed(TLandMarkAction Action, const TLandMark& LandMark) const;
   // Appends without an event (grows the storage in steps of 1000).
   void Append(const TLandMark& LandMark);
-  // Storage back to 1000 entries when empty.
+  // Storage back to 1000 entries when empty (the spots too).
   void ShrinkIfEmpty();
 
   String FName;
@@ -194,6 +214,7 @@ class ZYL_API TLandMarkList {
 
   int32_t FNumLandMarks = 0;
   std::vector<TLandMark> FLandMarks;  // entry i at [i - 1]; size = capacity
+  std::vector<TSpot> FSpots;          // entry i at [i - 1]; size = FNumLandMarks
   TLandMark FDefaultLM;
   std::array<bool, 256> FLMClassVisible{};
   int32_t FLMRandSampleLimit = 20000;
