@@ -4,13 +4,14 @@
 // OnDataRendered, then the highlighted landmark in its highlight colours.
 //
 // The landmark loops are the hot path of a repaint with a long list. Above
-// the threshold, both passes over the whole list (counting, then the random
-// draws) read the list's compact spots (position and class, a tenth of a
-// record) and test the class first; the drawing touches, fetched ahead, only
-// the records the draw selects, and only those are converted to pixels. The
-// draws of those passes come from a small fast generator seeded from
-// BRandom's, one draw per visible landmark in list order as with BRandom
-// itself, so that a seeded BRandom still makes a repaint reproducible.
+// the threshold, the two passes over the whole list read the list's compact
+// spots, not the records: the counting pass classes and positions, the pass
+// of random draws classes alone. Only the landmarks the draw selects are
+// converted to pixels (from their spots), and only those that land inside
+// the control (or that a handler gets) touch their records, fetched ahead.
+// The draws come from a small fast generator seeded from BRandom's, one draw
+// per visible landmark in list order as with BRandom itself, so that a
+// seeded BRandom still makes such a repaint reproducible.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,7 +32,7 @@ class TViewLandmarks {
 
  private:
   using TVisibility = std::array<bool, 256>;
-  using TSpot = TLandMarkList::TSpot;
+  using TPosition = TLandMarkList::TSpots::TPosition;
 
   static void DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality UnrotatedQuality);
   static TVisibility ClassVisibility(const TLandMarkList& L);
@@ -46,7 +47,7 @@ class TViewLandmarks {
   static void DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I, TFontQuality UnrotatedQuality);
   // Control position of a landmark; false when the calibration cannot
   // convert its position.
-  static bool ControlPosition(const TGeoMap& M, const TLandMark& LM, TPoint& P);
+  static bool ControlPosition(const TGeoMap& M, double Lat, double Long, TPoint& P);
   // Raises OnDrawLandmark; true when the layer still draws the landmark
   // (no handler took it over and P lies strictly inside the control).
   static bool DrawItself(TGeoMap& M, TCanvas* C, const TPoint& P, const TLandMark& LM);
@@ -56,25 +57,63 @@ class TViewLandmarks {
 
 namespace {
 
-constexpr int32_t kPrefetchAhead = 16;
+// The pass of random draws selects from this many landmarks at a time, then
+// draws the selected ones, fetching this many selected records ahead.
+constexpr int32_t kDrawChunk = 1024;
+constexpr size_t kFetchAhead = 8;
+
+// PositionInMap for one quadrilateral and many positions: the parts of the
+// cross products that depend on the corners alone are worked out once, in
+// the same floating-point steps, so that each position gets the same answer
+// with no call per position.
+class TWindowTest {
+ public:
+  explicit TWindowTest(const TCornerArray& Corners) noexcept {
+    for (size_t e = 0; e < 4; ++e) {
+      const TCoords& p = Corners[e];
+      const TCoords& q = Corners[(e + 1) % 4];
+      // Edge e runs from corner e to corner e + 1; PositionInMap takes the
+      // cross product of (P, Q) = (corner e, corner e + 1), last (3, 0).
+      FQLat[e] = q.Latit;
+      FQLong[e] = q.Longit;
+      FdLong[e] = p.Longit - q.Longit;
+      FdLat[e] = p.Latit - q.Latit;
+    }
+  }
+  bool Inside(double Lat, double Long) const noexcept {
+    const double k0 = Cross(0, Lat, Long), k1 = Cross(1, Lat, Long), k2 = Cross(2, Lat, Long),
+                 k3 = Cross(3, Lat, Long);
+    return (k0 * k3 > 0) & (k1 * k3 > 0) & (k2 * k3 > 0);
+  }
+
+ private:
+  double Cross(size_t e, double Lat, double Long) const noexcept {
+    return FdLong[e] * (Lat - FQLat[e]) - FdLat[e] * (Long - FQLong[e]);
+  }
+  std::array<double, 4> FQLat{}, FQLong{}, FdLong{}, FdLat{};
+};
 
 // SplitMix64: a full-period 64-bit generator of a few instructions per draw.
 class TFastDraw {
  public:
+  // Draws that are true with probability P, as BRandom(P): a uniform
+  // double k / 2^53 below P, that is k below the limit ceil(P * 2^53).
   // Seeded with 64 draws of BRandom, which advance its generator.
-  TFastDraw() {
+  explicit TFastDraw(double P) {
+    constexpr double kSteps = 0x1.0p53;
+    FLimit = P >= 1 ? uint64_t{1} << 53 : P > 0 ? static_cast<uint64_t>(std::ceil(P * kSteps)) : 0;
     for (int bit = 0; bit < 64; ++bit) FState = FState << 1 | (BRandom(0.5) ? 1u : 0u);
   }
-  // True with probability P, as BRandom: a uniform double of 53 bits below P.
-  bool operator()(double P) noexcept {
+  bool operator()() noexcept {
     uint64_t z = (FState += 0x9E3779B97F4A7C15u);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
     z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53 < P;
+    return (z >> 11) < FLimit;
   }
 
  private:
+  uint64_t FLimit = 0;
   uint64_t FState = 0;
 };
 
@@ -103,40 +142,53 @@ double TViewLandmarks::SamplingProbability(const TGeoMap& M, const TVisibility& 
     window[k].Latit = M.FCalib.CalcLatitude(p, valid);
     window[k].Longit = M.FCalib.CalcLongitude(p, valid);
   }
+  const TWindowTest test(window);
+  const TPosition* const positions = L.FSpots.Positions();
+  const uint8_t* const classes = L.FSpots.Classes();
   int64_t inside = 0;
-  for (const TSpot& s : L.FSpots)
-    if (Visible[s.ClassFlag] && PositionInMap(s.Latitude, s.Longitude, window)) ++inside;
+  for (size_t i = 0; i < L.FSpots.Size(); ++i)
+    inside += Visible[classes[i]] & test.Inside(positions[i].Latitude, positions[i].Longitude);
   return inside > limit ? static_cast<double>(limit) / static_cast<double>(inside) : 1.0;
 }
 
 void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visible, double P,
                                 TFontQuality UnrotatedQuality) {
   const TLandMarkList& L = M.FLandMarkList;
-  TFastDraw draw;
-  // Draws are made in blocks, in list order, and the selected records are
-  // fetched ahead of their drawing. An OnDrawLandmark handler may change the
-  // list: each block reads the spots as the list holds them then, and the
-  // pass ends at the count the list had at its start.
+  TFastDraw draw(P);
+  // An OnDrawLandmark handler may change the list: each chunk reads the
+  // classes as the list holds them then, and the pass ends at the count the
+  // list had at its start.
   const int32_t n = L.NumLandMarks();
-  std::array<int32_t, kPrefetchAhead> selected{};
-  for (int32_t b = 1; b <= std::min(n, L.NumLandMarks()); b += kPrefetchAhead) {
-    const int32_t e = std::min({n, L.NumLandMarks(), b + kPrefetchAhead - 1});
-    const TSpot* spots = L.FSpots.data();
+  const auto fetch = [&L](int32_t I) {
+    if (I > L.NumLandMarks()) return;
+    __builtin_prefetch(&L.FSpots.Positions()[I - 1]);
+    const char* record = reinterpret_cast<const char*>(&L.LandMark(I));
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + 64);
+  };
+  std::array<int32_t, kDrawChunk> selected{};
+  for (int32_t b = 1; b <= std::min(n, L.NumLandMarks()); b += kDrawChunk) {
+    const int32_t e = std::min({n, L.NumLandMarks(), b + kDrawChunk - 1});
+    const uint8_t* const classes = L.FSpots.Classes();
     size_t k = 0;
     for (int32_t i = b; i <= e; ++i)
-      if (Visible[spots[i - 1].ClassFlag] && draw(P)) {
-        selected[k++] = i;
-        __builtin_prefetch(&L.LandMark(i));
-      }
-    for (size_t j = 0; j < k; ++j) DrawOrdinary(M, C, selected[j], UnrotatedQuality);
+      if (Visible[classes[i - 1]] && draw()) selected[k++] = i;
+    for (size_t j = 0; j < std::min(k, kFetchAhead); ++j) fetch(selected[j]);
+    for (size_t j = 0; j < k; ++j) {
+      if (j + kFetchAhead < k) fetch(selected[j + kFetchAhead]);
+      DrawOrdinary(M, C, selected[j], UnrotatedQuality);
+    }
   }
 }
 
 void TViewLandmarks::DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I,
                                   TFontQuality UnrotatedQuality) {
   const TLandMarkList& L = M.FLandMarkList;
+  if (I > L.NumLandMarks()) return;
+  const TPosition at = L.FSpots.Positions()[I - 1];
   TPoint pt;
-  if (I > L.NumLandMarks() || !ControlPosition(M, L.LandMark(I), pt)) return;
+  if (!ControlPosition(M, at.Latitude, at.Longitude, pt)) return;
+  // The record is read only when a handler gets it or the symbol is drawn.
   if (!DrawItself(M, C, pt, L.LandMark(I)) || I > L.NumLandMarks()) return;
   const TLandMark& lm = L.LandMark(I);
   const TSymbolProperties& s = lm.SymbolProps;
@@ -145,9 +197,9 @@ void TViewLandmarks::DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I,
   if (!lm.Caption.Text.Empty()) DrawCaption(C, pt, lm.Caption, UnrotatedQuality);
 }
 
-bool TViewLandmarks::ControlPosition(const TGeoMap& M, const TLandMark& LM, TPoint& P) {
+bool TViewLandmarks::ControlPosition(const TGeoMap& M, double Lat, double Long, TPoint& P) {
   int32_t x = 0, y = 0;
-  if (!M.FCalib.CalcPixelCoords(LM.Latitude, LM.Longitude, x, y)) return false;
+  if (!M.FCalib.CalcPixelCoords(Lat, Long, x, y)) return false;
   P = M.MapImageToControl(TPoint{x, y});
   return true;
 }
@@ -244,7 +296,7 @@ void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality Unrotate
   const int32_t h = L.HighLightLandMark();
   if (h < 1 || h > L.NumLandMarks() || !visible[L.LandMark(h).ClassFlag]) return;
   TPoint pt;
-  if (!ControlPosition(M, L.LandMark(h), pt)) return;
+  if (!ControlPosition(M, L.LandMark(h).Latitude, L.LandMark(h).Longitude, pt)) return;
   if (!DrawItself(M, C, pt, L.LandMark(h)) || h > L.NumLandMarks()) return;
   const TSymbolProperties& s = L.LandMark(h).SymbolProps;
   DrawLandMarkSymbolOnCanvas(C, pt.X, pt.Y, s.Kind, L.HighLightColorFG(), L.HighLightColorBG(),

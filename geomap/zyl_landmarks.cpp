@@ -8,8 +8,7 @@
 // that is already there: adding n landmarks one by one moves O(n) records in
 // total rather than O(n^2 / 1000).
 //
-// FSpots mirrors position and class of every landmark (see the header); each
-// change of a record, of the count or of the order changes it in step.
+// FSpots mirrors position and class of every landmark (see the header).
 #include "geomap/zyl_landmarks.h"
 
 #include <algorithm>
@@ -35,9 +34,8 @@ int32_t SearchClass(int32_t ClassFlag) noexcept {
   return (ClassFlag < 0 || ClassFlag > 255) ? -1 : ClassFlag;
 }
 
-template <class Entry>
-bool OfClass(const Entry& LandMark, int32_t Class) noexcept {
-  return Class < 0 || LandMark.ClassFlag == Class;
+bool OfClass(uint8_t LandMarkClass, int32_t Class) noexcept {
+  return Class < 0 || LandMarkClass == Class;
 }
 
 template <class Entry>
@@ -78,8 +76,8 @@ String IndexText(int32_t Value) { return Utf8ToString(std::to_string(Value)); }
 // keep their index where it stays within the new count. A handler that
 // changes the list meanwhile cannot make this step leave the storage.
 // Spots (one per landmark) are moved and cut in step.
-template <class Spot, class Match, class Ask>
-int32_t RemoveMarked(std::vector<TLandMark>& Storage, std::vector<Spot>& Spots, int32_t& Count,
+template <class TSpotArrays, class Match, class Ask>
+int32_t RemoveMarked(std::vector<TLandMark>& Storage, TSpotArrays& Spots, int32_t& Count,
                      const Match& Matches, const Ask& IsAllowed) {
   TBitFld marked;
   marked.SetSize(Count);
@@ -103,13 +101,13 @@ int32_t RemoveMarked(std::vector<TLandMark>& Storage, std::vector<Spot>& Spots, 
   int32_t hole = lowestHole(1), last = highestKept(Count);
   while (hole < last) {
     Storage[static_cast<size_t>(hole - 1)] = std::move(Storage[static_cast<size_t>(last - 1)]);
-    Spots[static_cast<size_t>(hole - 1)] = Spots[static_cast<size_t>(last - 1)];
+    Spots.Move(static_cast<size_t>(hole - 1), static_cast<size_t>(last - 1));
     marked.SetBit(hole, false);
     hole = lowestHole(hole + 1);
     last = highestKept(last - 1);
   }
   Count = std::max(last, 0);
-  Spots.resize(static_cast<size_t>(Count));
+  Spots.Shrink(static_cast<size_t>(Count));
   return removed;
 }
 
@@ -134,7 +132,7 @@ TLandMarkList::TLandMarkList() : FLandMarks(kCapacityStep) {
 void TLandMarkList::Assign(const TLandMarkList& Source) {
   if (&Source == this) return;
   std::vector<TLandMark> landMarks;
-  std::vector<TSpot> spots;
+  TSpots spots;
   TLandMark defaultLM;
   try {
     const size_t capacity = CapacityFor(Source.FNumLandMarks);
@@ -174,7 +172,7 @@ void TLandMarkList::SetLandMarkData(int32_t i, const TLandMark& Value) {
   // Copied first: a failed copy leaves record and spot as they were.
   TLandMark copy = Value;
   FLandMarks[static_cast<size_t>(i - 1)] = std::move(copy);
-  FSpots[static_cast<size_t>(i - 1)] = SpotOf(FLandMarks[static_cast<size_t>(i - 1)]);
+  FSpots.Set(static_cast<size_t>(i - 1), FLandMarks[static_cast<size_t>(i - 1)]);
   Repaint();
 }
 
@@ -280,12 +278,13 @@ void TLandMarkList::AddLandMark(const TLandMark& LandMark) {
 
 int32_t TLandMarkList::FindLandMark(double Lat, double Long, int32_t ClassFlag) const {
   const int32_t cls = SearchClass(ClassFlag);
-  const TSpot* const lms = FSpots.data();
+  const TSpots::TPosition* const positions = FSpots.Positions();
+  const uint8_t* const classes = FSpots.Classes();
   double best = kNoDistance;
   int32_t found = 0;
   for (int32_t i = 0; i < FNumLandMarks; ++i) {
-    if (!OfClass(lms[i], cls)) continue;
-    const double d = SquaredDistance(lms[i], Lat, Long);
+    if (!OfClass(classes[i], cls)) continue;
+    const double d = SquaredDistance(positions[i], Lat, Long);
     if (d < best) {
       best = d;
       found = i + 1;
@@ -303,7 +302,7 @@ int32_t TLandMarkList::RemoveLandMark(double Lat, double Long, int32_t ClassFlag
   const int32_t removed = RemoveMarked(
       FLandMarks, FSpots, FNumLandMarks,
       [&](const TLandMark& lm) {
-        return OfClass(lm, cls) && SquaredDistance(lm, Lat, Long) < limit;
+        return OfClass(lm.ClassFlag, cls) && SquaredDistance(lm, Lat, Long) < limit;
       },
       [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
   ShrinkIfEmpty();
@@ -318,8 +317,8 @@ int32_t TLandMarkList::RemoveLandMark(const TRectDouble& Rect, int32_t ClassFlag
   const int32_t removed = RemoveMarked(
       FLandMarks, FSpots, FNumLandMarks,
       [&](const TLandMark& lm) {
-        return OfClass(lm, cls) && Rect.Left < lm.Longitude && lm.Longitude < Rect.Right &&
-               Rect.Bottom < lm.Latitude && lm.Latitude < Rect.Top;
+        return OfClass(lm.ClassFlag, cls) && Rect.Left < lm.Longitude &&
+               lm.Longitude < Rect.Right && Rect.Bottom < lm.Latitude && lm.Latitude < Rect.Top;
       },
       [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
   ShrinkIfEmpty();
@@ -354,10 +353,10 @@ int32_t TLandMarkList::RemoveLandMark(int32_t LmIndex) {
     if (LmIndex < FNumLandMarks) {
       FLandMarks[static_cast<size_t>(LmIndex - 1)] =
           std::move(FLandMarks[static_cast<size_t>(FNumLandMarks - 1)]);
-      FSpots[static_cast<size_t>(LmIndex - 1)] = FSpots[static_cast<size_t>(FNumLandMarks - 1)];
+      FSpots.Move(static_cast<size_t>(LmIndex - 1), static_cast<size_t>(FNumLandMarks - 1));
     }
     --FNumLandMarks;
-    FSpots.pop_back();
+    FSpots.Shrink(static_cast<size_t>(FNumLandMarks));
     removed = LmIndex;
   }
   ShrinkIfEmpty();
@@ -406,7 +405,7 @@ void TLandMarkList::Append(const TLandMark& LandMark) {
   const auto slot = static_cast<size_t>(count - 1);
   try {
     // Room first, so that the spot is appended without a failure below.
-    ReserveGrowing(FSpots, slot + 1);
+    FSpots.Reserve(slot + 1);
     if (count > kCapacityStep && count % kCapacityStep == 1) {
       // Copied first: LandMark may be one of ours, moved by the resize.
       TLandMark copy = LandMark;
@@ -420,14 +419,18 @@ void TLandMarkList::Append(const TLandMark& LandMark) {
   } catch (const std::length_error&) {
     Error(kNoMemory);
   }
-  FSpots.push_back(SpotOf(FLandMarks[slot]));
+  FSpots.PushBack(FLandMarks[slot]);
   FNumLandMarks = count;
+}
+
+void TLandMarkList::TSpots::Reserve(size_t Count) {
+  ReserveGrowing(FPositions, Count);
+  ReserveGrowing(FClasses, Count);
 }
 
 void TLandMarkList::ShrinkIfEmpty() {
   if (FNumLandMarks != 0) return;
-  FSpots.clear();
-  FSpots.shrink_to_fit();
+  FSpots.Clear();
   // Within the present allocation, so this cannot fail; giving the rest of a
   // large allocation back is a request the library may decline.
   FLandMarks.clear();

@@ -185,18 +185,51 @@ class ZYL_API TLandMarkList {
   // The map view's landmark layer scans FSpots rather than the records.
   friend class geomap_detail::TViewLandmarks;
 
-  // What the searches and the landmark layer's passes over the whole list
-  // read: a tenth of a record, so that a pass over a long list reads a tenth
-  // of the memory. FSpots[i - 1] always mirrors landmark i; FSpots.size() is
-  // FNumLandMarks.
-  struct TSpot {
-    double Latitude;
-    double Longitude;
-    uint8_t ClassFlag;
+  // Position and class of every landmark, in two arrays of their own: what
+  // the searches and the landmark layer's passes over the whole list read.
+  // A pass over the classes alone reads a 240th of the records' memory, one
+  // over positions and classes a fourteenth. Entry i - 1 always mirrors
+  // landmark i, and Size() is FNumLandMarks: every change of a record, of
+  // the count or of the order changes the spots in step.
+  class TSpots {
+   public:
+    struct TPosition {
+      double Latitude;
+      double Longitude;
+    };
+    size_t Size() const noexcept { return FClasses.size(); }
+    const TPosition* Positions() const noexcept { return FPositions.data(); }
+    const uint8_t* Classes() const noexcept { return FClasses.data(); }
+    /// Room for Count entries, so that PushBack up to Count cannot fail;
+    /// the allocation at least doubles when it grows. Strong guarantee.
+    void Reserve(size_t Count);
+    void PushBack(const TLandMark& LandMark) noexcept {
+      FPositions.push_back({LandMark.Latitude, LandMark.Longitude});
+      FClasses.push_back(LandMark.ClassFlag);
+    }
+    void Set(size_t Entry, const TLandMark& LandMark) noexcept {
+      FPositions[Entry] = {LandMark.Latitude, LandMark.Longitude};
+      FClasses[Entry] = LandMark.ClassFlag;
+    }
+    void Move(size_t To, size_t From) noexcept {
+      FPositions[To] = FPositions[From];
+      FClasses[To] = FClasses[From];
+    }
+    /// Cuts to Count <= Size() entries.
+    void Shrink(size_t Count) noexcept {
+      FPositions.resize(Count);
+      FClasses.resize(Count);
+    }
+    /// No entries, and the allocation given back.
+    void Clear() noexcept {
+      FPositions = {};
+      FClasses = {};
+    }
+
+   private:
+    std::vector<TPosition> FPositions;
+    std::vector<uint8_t> FClasses;
   };
-  static TSpot SpotOf(const TLandMark& LandMark) noexcept {
-    return TSpot{LandMark.Latitude, LandMark.Longitude, LandMark.ClassFlag};
-  }
 
   [[noreturn]] void Error(const String& Text) const;
   void Repaint() const;
@@ -214,7 +247,7 @@ class ZYL_API TLandMarkList {
 
   int32_t FNumLandMarks = 0;
   std::vector<TLandMark> FLandMarks;  // entry i at [i - 1]; size = capacity
-  std::vector<TSpot> FSpots;          // entry i at [i - 1]; size = FNumLandMarks
+  TSpots FSpots;
   TLandMark FDefaultLM;
   std::array<bool, 256> FLMClassVisible{};
   int32_t FLMRandSampleLimit = 20000;

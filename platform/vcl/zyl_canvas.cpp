@@ -98,6 +98,18 @@ void TCanvas::LineSegment(TPoint A, TPoint B, bool ResetPattern) {
     return;
   }
   const auto pattern = detail::PenPattern(FPen.Style());
+  if (pattern.empty() && mode == pmCopy) {
+    // The common solid copying pen (the landmark symbols draw thousands of
+    // such lines per repaint): a plain store per pixel.
+    uint32_t* const bits = s.Bits.data();
+    const auto w = static_cast<uint64_t>(s.Width), h = static_cast<uint64_t>(s.Height);
+    detail::MidpointLine(A, B, false, s.Width, s.Height, [&](int64_t x, int64_t y, int64_t) {
+      if (static_cast<uint64_t>(x) < w && static_cast<uint64_t>(y) < h)
+        bits[static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x)] = pen;
+    });
+    FPatternPhase += len;
+    return;
+  }
   const bool gaps = FBrush.Style() == bsSolid;
   const uint32_t gap = detail::ColorToPixel(FBrush.Color());
   const int64_t phase = FPatternPhase;
