@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -65,7 +66,10 @@ constexpr size_t kFetchAhead = 8;
 // PositionInMap for one quadrilateral and many positions: the parts of the
 // cross products that depend on the corners alone are worked out once, in
 // the same floating-point steps, so that each position gets the same answer
-// with no call per position.
+// with no call per position. Positions come one at a time (double) or two
+// at a time (TLanes, each lane computed alone with the same operations).
+using TLanes = double __attribute__((vector_size(16)));
+
 class TWindowTest {
  public:
   explicit TWindowTest(const TCornerArray& Corners) noexcept {
@@ -80,14 +84,17 @@ class TWindowTest {
       FdLat[e] = p.Latit - q.Latit;
     }
   }
-  bool Inside(double Lat, double Long) const noexcept {
-    const double k0 = Cross(0, Lat, Long), k1 = Cross(1, Lat, Long), k2 = Cross(2, Lat, Long),
-                 k3 = Cross(3, Lat, Long);
+  // bool for double; for TLanes a lane mask (all ones inside, 0 outside).
+  template <class V>
+  auto Inside(V Lat, V Long) const noexcept {
+    const V k0 = Cross(0, Lat, Long), k1 = Cross(1, Lat, Long), k2 = Cross(2, Lat, Long),
+            k3 = Cross(3, Lat, Long);
     return (k0 * k3 > 0) & (k1 * k3 > 0) & (k2 * k3 > 0);
   }
 
  private:
-  double Cross(size_t e, double Lat, double Long) const noexcept {
+  template <class V>
+  V Cross(size_t e, V Lat, V Long) const noexcept {
     return FdLong[e] * (Lat - FQLat[e]) - FdLat[e] * (Long - FQLong[e]);
   }
   std::array<double, 4> FQLat{}, FQLong{}, FdLong{}, FdLat{};
@@ -145,8 +152,16 @@ double TViewLandmarks::SamplingProbability(const TGeoMap& M, const TVisibility& 
   const TWindowTest test(window);
   const TPosition* const positions = L.FSpots.Positions();
   const uint8_t* const classes = L.FSpots.Classes();
+  const size_t n = L.FSpots.Size();
   int64_t inside = 0;
-  for (size_t i = 0; i < L.FSpots.Size(); ++i)
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const TLanes lat = {positions[i].Latitude, positions[i + 1].Latitude};
+    const TLanes lon = {positions[i].Longitude, positions[i + 1].Longitude};
+    const auto in = test.Inside(lat, lon);
+    inside += (Visible[classes[i]] & (in[0] != 0)) + (Visible[classes[i + 1]] & (in[1] != 0));
+  }
+  for (; i < n; ++i)
     inside += Visible[classes[i]] & test.Inside(positions[i].Latitude, positions[i].Longitude);
   return inside > limit ? static_cast<double>(limit) / static_cast<double>(inside) : 1.0;
 }
@@ -162,9 +177,10 @@ void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visib
   const auto fetch = [&L](int32_t I) {
     if (I > L.NumLandMarks()) return;
     __builtin_prefetch(&L.FSpots.Positions()[I - 1]);
+    // The symbol (bytes 32 to 59) and the caption's length (byte 64).
     const char* record = reinterpret_cast<const char*>(&L.LandMark(I));
-    __builtin_prefetch(record);
-    __builtin_prefetch(record + 64);
+    __builtin_prefetch(record + offsetof(TLandMark, SymbolProps));
+    __builtin_prefetch(record + offsetof(TLandMark, Caption));
   };
   std::array<int32_t, kDrawChunk> selected{};
   for (int32_t b = 1; b <= std::min(n, L.NumLandMarks()); b += kDrawChunk) {

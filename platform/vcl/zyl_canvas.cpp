@@ -126,7 +126,12 @@ void TCanvas::LineSegment(TPoint A, TPoint B, bool ResetPattern) {
 
 void TCanvas::LineTo(int32_t X, int32_t Y) {
   const TPoint b{X, Y};
-  LineSegment(PenPos(), b, false);
+  // The pen position read field by field: MoveTo stores it so, and a wide
+  // load of two narrow stores just made stalls (measured: lines in bulk).
+  if (FTextPending) PenPos();
+  int32_t ax = FPenPos.X;
+  asm("" : "+r"(ax));  // keeps the compiler from merging the two loads into one
+  LineSegment(TPoint{ax, FPenPos.Y}, b, false);
   SetPenPos(b);
   Changed();
 }
