@@ -7,18 +7,16 @@
 // the threshold, the two passes over the whole list read the list's compact
 // spots, not the records: the counting pass classes and positions, the pass
 // of random draws classes alone. Only the landmarks the draw selects are
-// converted to pixels (from their spots), and only those that land inside
-// the control (or that a handler gets) touch their records, fetched ahead.
+// converted to pixels (from their spots); their records are fetched ahead,
+// and read only where a handler gets them or the symbol is drawn.
 // The draws come from a small fast generator seeded from BRandom's, one draw
 // per visible landmark in list order as with BRandom itself, so that a
 // seeded BRandom still makes such a repaint reproducible.
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <numbers>
-#include <vector>
 
 #include "geomap/zyl_geomap.h"
 #include "support/zyl_math1.h"
@@ -177,10 +175,10 @@ void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visib
   const auto fetch = [&L](int32_t I) {
     if (I > L.NumLandMarks()) return;
     __builtin_prefetch(&L.FSpots.Positions()[I - 1]);
-    // The symbol (bytes 32 to 59) and the caption's length (byte 64).
-    const char* record = reinterpret_cast<const char*>(&L.LandMark(I));
-    __builtin_prefetch(record + offsetof(TLandMark, SymbolProps));
-    __builtin_prefetch(record + offsetof(TLandMark, Caption));
+    // What drawing reads of the record: the symbol and the caption's length.
+    const TLandMark& lm = L.LandMark(I);
+    __builtin_prefetch(&lm.SymbolProps);
+    __builtin_prefetch(&lm.Caption.Text);
   };
   std::array<int32_t, kDrawChunk> selected{};
   for (int32_t b = 1; b <= std::min(n, L.NumLandMarks()); b += kDrawChunk) {
