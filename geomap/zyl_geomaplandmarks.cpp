@@ -3,18 +3,18 @@
 // landmarks lie in the window than the display threshold allows, then
 // OnDataRendered, then the highlighted landmark in its highlight colours.
 //
-// The landmark loops are the hot path of a repaint with a long list. They
-// read the records in place and test the class first. Above the threshold,
-// the counting pass (the one pass over every record) fetches records ahead
-// and notes the visible ones, so that the drawing pass makes its random
-// draws over that compact list and touches, again fetched ahead, only the
-// records it selects; only those are converted to pixels.
+// The landmark loops are the hot path of a repaint with a long list. Above
+// the threshold, the counting pass over the whole list reads the list's
+// compact spots (classes and positions), not the records. The sample is
+// drawn as skips between the landmarks taken (see TSampleSkips), which read
+// classes only where some class is hidden. Only the landmarks taken are
+// converted to pixels (from their spots); their records are fetched ahead,
+// and read only where a handler gets them or the symbol is drawn.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <vector>
 
 #include "geomap/zyl_geomap.h"
 #include "support/zyl_math1.h"
@@ -29,20 +29,22 @@ class TViewLandmarks {
 
  private:
   using TVisibility = std::array<bool, 256>;
+  using TPosition = TLandMarkList::TSpots::TPosition;
 
   static void DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality UnrotatedQuality);
   static TVisibility ClassVisibility(const TLandMarkList& L);
-  // The 1-based indexes of the visible landmarks, in list order, and the
-  // sampling probability: threshold / (how many of them lie strictly inside
-  // the window) when that count exceeds the threshold, else 1.
-  static double ListVisible(const TGeoMap& M, const TVisibility& Visible,
-                            std::vector<int32_t>& Indexes);
+  // The sampling probability: threshold / (how many visible landmarks lie
+  // strictly inside the window) when that count exceeds the threshold, else 1.
+  static double SamplingProbability(const TGeoMap& M, const TVisibility& Visible);
+  // Draws every visible landmark with probability P.
+  static void DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visible, double P,
+                         TFontQuality UnrotatedQuality);
   // Landmark I unless the list no longer holds it: an OnDrawLandmark
   // handler may change the list, and the storage may move with it.
   static void DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I, TFontQuality UnrotatedQuality);
   // Control position of a landmark; false when the calibration cannot
   // convert its position.
-  static bool ControlPosition(const TGeoMap& M, const TLandMark& LM, TPoint& P);
+  static bool ControlPosition(const TGeoMap& M, double Lat, double Long, TPoint& P);
   // Raises OnDrawLandmark; true when the layer still draws the landmark
   // (no handler took it over and P lies strictly inside the control).
   static bool DrawItself(TGeoMap& M, TCanvas* C, const TPoint& P, const TLandMark& LM);
@@ -52,7 +54,82 @@ class TViewLandmarks {
 
 namespace {
 
-constexpr int32_t kPrefetchAhead = 16;
+// The sample is listed this many landmarks at a time, then drawn, with the
+// records of this many landmarks ahead fetched.
+constexpr size_t kDrawChunk = 1024;
+constexpr size_t kFetchAhead = 8;
+
+// PositionInMap for one quadrilateral and many positions: the parts of the
+// cross products that depend on the corners alone are worked out once, in
+// the same floating-point steps, so that each position gets the same answer
+// with no call per position. Positions come one at a time (double) or two
+// at a time (TLanes, each lane computed alone with the same operations).
+using TLanes = double __attribute__((vector_size(16)));
+
+class TWindowTest {
+ public:
+  explicit TWindowTest(const TCornerArray& Corners) noexcept {
+    for (size_t e = 0; e < 4; ++e) {
+      const TCoords& p = Corners[e];
+      const TCoords& q = Corners[(e + 1) % 4];
+      // Edge e runs from corner e to corner e + 1; PositionInMap takes the
+      // cross product of (P, Q) = (corner e, corner e + 1), last (3, 0).
+      FQLat[e] = q.Latit;
+      FQLong[e] = q.Longit;
+      FdLong[e] = p.Longit - q.Longit;
+      FdLat[e] = p.Latit - q.Latit;
+    }
+  }
+  // bool for double; for TLanes a lane mask (all ones inside, 0 outside).
+  template <class V>
+  auto Inside(V Lat, V Long) const noexcept {
+    const V k0 = Cross(0, Lat, Long), k1 = Cross(1, Lat, Long), k2 = Cross(2, Lat, Long),
+            k3 = Cross(3, Lat, Long);
+    return (k0 * k3 > 0) & (k1 * k3 > 0) & (k2 * k3 > 0);
+  }
+
+ private:
+  template <class V>
+  V Cross(size_t e, V Lat, V Long) const noexcept {
+    return FdLong[e] * (Lat - FQLat[e]) - FdLat[e] * (Long - FQLong[e]);
+  }
+  std::array<double, 4> FQLat{}, FQLong{}, FdLong{}, FdLat{};
+};
+
+// Bernoulli sampling by skips: when each landmark is taken with
+// probability P, the number of landmarks passed over before the next one
+// taken is geometric, floor(ln U / ln(1 - P)) for U uniform in (0, 1]. One
+// draw per landmark taken, not per landmark, so the pass costs what the
+// sample holds. U comes from SplitMix64 (a full-period 64-bit generator of a
+// few instructions), seeded with 64 draws of BRandom: a seeded BRandom still
+// makes the sample reproducible.
+class TSampleSkips {
+ public:
+  static constexpr int64_t kNever = INT64_MAX;
+  explicit TSampleSkips(double P) : FAll(P >= 1), FNone(!(P > 0)) {
+    if (!FAll && !FNone) FLogMiss = std::log1p(-P);
+    for (int bit = 0; bit < 64; ++bit) FState = FState << 1 | (BRandom(0.5) ? 1u : 0u);
+  }
+  // Landmarks to pass over before the next one taken; kNever for none.
+  int64_t Next() noexcept {
+    if (FAll) return 0;
+    if (FNone) return kNever;
+    const double u = static_cast<double>((Mix() >> 11) + 1) * 0x1.0p-53;
+    const double skip = std::floor(std::log(u) / FLogMiss);
+    return skip < 0x1.0p62 ? static_cast<int64_t>(skip) : kNever;
+  }
+
+ private:
+  uint64_t Mix() noexcept {
+    uint64_t z = (FState += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+  bool FAll, FNone;
+  double FLogMiss = 0;  // ln(1 - P) < 0
+  uint64_t FState = 0;
+};
 
 int32_t ClampToInt32(int64_t v) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -66,11 +143,9 @@ TViewLandmarks::TVisibility TViewLandmarks::ClassVisibility(const TLandMarkList&
   return v;
 }
 
-double TViewLandmarks::ListVisible(const TGeoMap& M, const TVisibility& Visible,
-                                   std::vector<int32_t>& Indexes) {
+double TViewLandmarks::SamplingProbability(const TGeoMap& M, const TVisibility& Visible) {
   const TLandMarkList& L = M.FLandMarkList;
   const int32_t limit = L.LMRandomDisplayThreshold();
-  const int32_t n = L.NumLandMarks();
   // The window's corners in the order of TCorners; a corner the calibration
   // cannot convert keeps the value the conversion gives.
   const TPoint corners[4] = {{0, 0}, {0, M.Height()}, {M.Width(), M.Height()}, {M.Width(), 0}};
@@ -81,23 +156,75 @@ double TViewLandmarks::ListVisible(const TGeoMap& M, const TVisibility& Visible,
     window[k].Latit = M.FCalib.CalcLatitude(p, valid);
     window[k].Longit = M.FCalib.CalcLongitude(p, valid);
   }
-  Indexes.reserve(static_cast<size_t>(n));
+  const TWindowTest test(window);
+  const TPosition* const positions = L.FSpots.Positions();
+  const uint8_t* const classes = L.FSpots.Classes();
+  const size_t n = L.FSpots.Size();
   int64_t inside = 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const TLandMark& lm = L.LandMark(i);
-    if (i + kPrefetchAhead <= n) __builtin_prefetch(&L.LandMark(i + kPrefetchAhead));
-    if (!Visible[lm.ClassFlag]) continue;
-    Indexes.push_back(i);
-    if (PositionInMap(lm.Latitude, lm.Longitude, window)) ++inside;
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const TLanes lat = {positions[i].Latitude, positions[i + 1].Latitude};
+    const TLanes lon = {positions[i].Longitude, positions[i + 1].Longitude};
+    const auto in = test.Inside(lat, lon);
+    inside += (Visible[classes[i]] & (in[0] != 0)) + (Visible[classes[i + 1]] & (in[1] != 0));
   }
+  for (; i < n; ++i)
+    inside += Visible[classes[i]] & test.Inside(positions[i].Latitude, positions[i].Longitude);
   return inside > limit ? static_cast<double>(limit) / static_cast<double>(inside) : 1.0;
+}
+
+void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visible, double P,
+                                TFontQuality UnrotatedQuality) {
+  const TLandMarkList& L = M.FLandMarkList;
+  TSampleSkips skips(P);
+  const bool allVisible = std::all_of(Visible.begin(), Visible.end(), [](bool v) { return v; });
+  const auto fetch = [&L](int32_t I) {
+    if (I > L.NumLandMarks()) return;
+    __builtin_prefetch(&L.FSpots.Positions()[I - 1]);
+    // What drawing reads of the record: the symbol and the caption's length.
+    const TLandMark& lm = L.LandMark(I);
+    __builtin_prefetch(&lm.SymbolProps);
+    __builtin_prefetch(&lm.Caption.Text);
+  };
+  // The landmarks taken are listed a chunk at a time, then drawn. An
+  // OnDrawLandmark handler may change the list: each chunk is listed from
+  // the classes as the list holds them then, and the pass ends at the count
+  // the list had at its start.
+  const int32_t n = L.NumLandMarks();
+  std::array<int32_t, kDrawChunk> taken{};
+  int64_t at = 0;  // the last landmark passed or taken
+  int64_t skip = skips.Next();
+  for (size_t k = kDrawChunk; k == kDrawChunk;) {
+    const int64_t end = std::min(n, L.NumLandMarks());
+    const uint8_t* const classes = L.FSpots.Classes();
+    for (k = 0; k < kDrawChunk; ++k) {
+      if (allVisible) {
+        if (skip >= end - at) break;
+        at += skip + 1;
+      } else {
+        while (++at <= end && !(Visible[classes[at - 1]] && skip-- == 0)) {
+        }
+        if (at > end) break;
+      }
+      taken[k] = static_cast<int32_t>(at);
+      skip = skips.Next();
+    }
+    for (size_t j = 0; j < std::min(k, kFetchAhead); ++j) fetch(taken[j]);
+    for (size_t j = 0; j < k; ++j) {
+      if (j + kFetchAhead < k) fetch(taken[j + kFetchAhead]);
+      DrawOrdinary(M, C, taken[j], UnrotatedQuality);
+    }
+  }
 }
 
 void TViewLandmarks::DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I,
                                   TFontQuality UnrotatedQuality) {
   const TLandMarkList& L = M.FLandMarkList;
+  if (I > L.NumLandMarks()) return;
+  const TPosition at = L.FSpots.Positions()[I - 1];
   TPoint pt;
-  if (I > L.NumLandMarks() || !ControlPosition(M, L.LandMark(I), pt)) return;
+  if (!ControlPosition(M, at.Latitude, at.Longitude, pt)) return;
+  // The record is read only when a handler gets it or the symbol is drawn.
   if (!DrawItself(M, C, pt, L.LandMark(I)) || I > L.NumLandMarks()) return;
   const TLandMark& lm = L.LandMark(I);
   const TSymbolProperties& s = lm.SymbolProps;
@@ -106,9 +233,9 @@ void TViewLandmarks::DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I,
   if (!lm.Caption.Text.Empty()) DrawCaption(C, pt, lm.Caption, UnrotatedQuality);
 }
 
-bool TViewLandmarks::ControlPosition(const TGeoMap& M, const TLandMark& LM, TPoint& P) {
+bool TViewLandmarks::ControlPosition(const TGeoMap& M, double Lat, double Long, TPoint& P) {
   int32_t x = 0, y = 0;
-  if (!M.FCalib.CalcPixelCoords(LM.Latitude, LM.Longitude, x, y)) return false;
+  if (!M.FCalib.CalcPixelCoords(Lat, Long, x, y)) return false;
   P = M.MapImageToControl(TPoint{x, y});
   return true;
 }
@@ -194,23 +321,7 @@ void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality Unrotate
   const TVisibility visible = ClassVisibility(L);
 
   if (L.NumLandMarks() > L.LMRandomDisplayThreshold()) {
-    // A long list: the counting pass notes the visible landmarks, so that
-    // the drawing pass touches only the records that its draw selects.
-    std::vector<int32_t> indexes;
-    const double p = ListVisible(M, visible, indexes);
-    // Draws are made in blocks, in list order, and the selected records are
-    // fetched ahead of their drawing.
-    std::array<int32_t, kPrefetchAhead> selected{};
-    for (size_t b = 0; b < indexes.size(); b += kPrefetchAhead) {
-      const size_t e = std::min(indexes.size(), b + kPrefetchAhead);
-      size_t k = 0;
-      for (size_t j = b; j < e; ++j)
-        if (BRandom(p)) {
-          selected[k++] = indexes[j];
-          if (indexes[j] <= L.NumLandMarks()) __builtin_prefetch(&L.LandMark(indexes[j]));
-        }
-      for (size_t j = 0; j < k; ++j) DrawOrdinary(M, C, selected[j], UnrotatedQuality);
-    }
+    DrawSample(M, C, visible, SamplingProbability(M, visible), UnrotatedQuality);
   } else {
     for (int32_t i = 1; i <= L.NumLandMarks(); ++i)
       if (visible[L.LandMark(i).ClassFlag] && BRandom(1.0)) DrawOrdinary(M, C, i, UnrotatedQuality);
@@ -221,7 +332,7 @@ void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality Unrotate
   const int32_t h = L.HighLightLandMark();
   if (h < 1 || h > L.NumLandMarks() || !visible[L.LandMark(h).ClassFlag]) return;
   TPoint pt;
-  if (!ControlPosition(M, L.LandMark(h), pt)) return;
+  if (!ControlPosition(M, L.LandMark(h).Latitude, L.LandMark(h).Longitude, pt)) return;
   if (!DrawItself(M, C, pt, L.LandMark(h)) || h > L.NumLandMarks()) return;
   const TSymbolProperties& s = L.LandMark(h).SymbolProps;
   DrawLandMarkSymbolOnCanvas(C, pt.X, pt.Y, s.Kind, L.HighLightColorFG(), L.HighLightColorBG(),

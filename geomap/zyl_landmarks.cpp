@@ -7,6 +7,8 @@
 // growing the size by 1000 usually just constructs 1000 entries in memory
 // that is already there: adding n landmarks one by one moves O(n) records in
 // total rather than O(n^2 / 1000).
+//
+// FSpots mirrors position and class of every landmark (see the header).
 #include "geomap/zyl_landmarks.h"
 
 #include <algorithm>
@@ -32,22 +34,30 @@ int32_t SearchClass(int32_t ClassFlag) noexcept {
   return (ClassFlag < 0 || ClassFlag > 255) ? -1 : ClassFlag;
 }
 
-bool OfClass(const TLandMark& LandMark, int32_t Class) noexcept {
-  return Class < 0 || LandMark.ClassFlag == Class;
+bool OfClass(uint8_t LandMarkClass, int32_t Class) noexcept {
+  return Class < 0 || LandMarkClass == Class;
 }
 
-double SquaredDistance(const TLandMark& LandMark, double Lat, double Long) noexcept {
+template <class Entry>
+double SquaredDistance(const Entry& LandMark, double Lat, double Long) noexcept {
   const double dLat = LandMark.Latitude - Lat, dLong = LandMark.Longitude - Long;
   return dLat * dLat + dLong * dLong;
+}
+
+// Room for Entries elements, at least doubling the allocation when it must
+// grow, so that appending one by one stays linear. Strong guarantee.
+template <class T>
+void ReserveGrowing(std::vector<T>& Storage, size_t Entries) {
+  if (Entries > Storage.capacity()) {
+    const size_t doubled = std::min(Storage.max_size(), 2 * Storage.capacity());
+    Storage.reserve(std::max(Entries, doubled));
+  }
 }
 
 // Sets the number of entries; the allocation behind them at least doubles
 // when it must grow. Strong guarantee: on an exception nothing changed.
 void ResizeStorage(std::vector<TLandMark>& Storage, size_t Entries) {
-  if (Entries > Storage.capacity()) {
-    const size_t doubled = std::min(Storage.max_size(), 2 * Storage.capacity());
-    Storage.reserve(std::max(Entries, doubled));
-  }
+  ReserveGrowing(Storage, Entries);
   Storage.resize(Entries);
 }
 
@@ -65,9 +75,10 @@ String IndexText(int32_t Value) { return Utf8ToString(std::to_string(Value)); }
 // the lowest hole until no hole lies below a remaining landmark. Survivors
 // keep their index where it stays within the new count. A handler that
 // changes the list meanwhile cannot make this step leave the storage.
-template <class Match, class Ask>
-int32_t RemoveMarked(std::vector<TLandMark>& Storage, int32_t& Count, const Match& Matches,
-                     const Ask& IsAllowed) {
+// Spots (one per landmark) are moved and cut in step.
+template <class TSpotArrays, class Match, class Ask>
+int32_t RemoveMarked(std::vector<TLandMark>& Storage, TSpotArrays& Spots, int32_t& Count,
+                     const Match& Matches, const Ask& IsAllowed) {
   TBitFld marked;
   marked.SetSize(Count);
   int32_t removed = 0;
@@ -90,11 +101,13 @@ int32_t RemoveMarked(std::vector<TLandMark>& Storage, int32_t& Count, const Matc
   int32_t hole = lowestHole(1), last = highestKept(Count);
   while (hole < last) {
     Storage[static_cast<size_t>(hole - 1)] = std::move(Storage[static_cast<size_t>(last - 1)]);
+    Spots.Move(static_cast<size_t>(hole - 1), static_cast<size_t>(last - 1));
     marked.SetBit(hole, false);
     hole = lowestHole(hole + 1);
     last = highestKept(last - 1);
   }
   Count = std::max(last, 0);
+  Spots.Shrink(static_cast<size_t>(Count));
   return removed;
 }
 
@@ -119,12 +132,14 @@ TLandMarkList::TLandMarkList() : FLandMarks(kCapacityStep) {
 void TLandMarkList::Assign(const TLandMarkList& Source) {
   if (&Source == this) return;
   std::vector<TLandMark> landMarks;
+  TSpots spots;
   TLandMark defaultLM;
   try {
     const size_t capacity = CapacityFor(Source.FNumLandMarks);
     landMarks.reserve(capacity);
     landMarks.assign(Source.FLandMarks.begin(), Source.FLandMarks.begin() + Source.FNumLandMarks);
     landMarks.resize(capacity);
+    spots = Source.FSpots;
     defaultLM = Source.FDefaultLM;
   } catch (const std::bad_alloc&) {
     Error(kNoMemory);
@@ -133,6 +148,7 @@ void TLandMarkList::Assign(const TLandMarkList& Source) {
   }
   // Nothing below allocates: the copy is complete or this list unchanged.
   FLandMarks = std::move(landMarks);
+  FSpots = std::move(spots);
   FNumLandMarks = Source.FNumLandMarks;
   FDefaultLM = std::move(defaultLM);
   FLMClassVisible = Source.FLMClassVisible;
@@ -153,7 +169,10 @@ TLandMark TLandMarkList::LandMarkData(int32_t i) const {
 
 void TLandMarkList::SetLandMarkData(int32_t i, const TLandMark& Value) {
   if (i < 1 || i > FNumLandMarks) return;
-  FLandMarks[static_cast<size_t>(i - 1)] = Value;
+  // Copied first: a failed copy leaves record and spot as they were.
+  TLandMark copy = Value;
+  FLandMarks[static_cast<size_t>(i - 1)] = std::move(copy);
+  FSpots.Set(static_cast<size_t>(i - 1), FLandMarks[static_cast<size_t>(i - 1)]);
   Repaint();
 }
 
@@ -259,12 +278,13 @@ void TLandMarkList::AddLandMark(const TLandMark& LandMark) {
 
 int32_t TLandMarkList::FindLandMark(double Lat, double Long, int32_t ClassFlag) const {
   const int32_t cls = SearchClass(ClassFlag);
-  const TLandMark* const lms = FLandMarks.data();
+  const TSpots::TPosition* const positions = FSpots.Positions();
+  const uint8_t* const classes = FSpots.Classes();
   double best = kNoDistance;
   int32_t found = 0;
   for (int32_t i = 0; i < FNumLandMarks; ++i) {
-    if (!OfClass(lms[i], cls)) continue;
-    const double d = SquaredDistance(lms[i], Lat, Long);
+    if (!OfClass(classes[i], cls)) continue;
+    const double d = SquaredDistance(positions[i], Lat, Long);
     if (d < best) {
       best = d;
       found = i + 1;
@@ -280,9 +300,9 @@ int32_t TLandMarkList::RemoveLandMark(double Lat, double Long, int32_t ClassFlag
   if (FNumLandMarks == 0) return 0;
   FHighLM = 0;
   const int32_t removed = RemoveMarked(
-      FLandMarks, FNumLandMarks,
+      FLandMarks, FSpots, FNumLandMarks,
       [&](const TLandMark& lm) {
-        return OfClass(lm, cls) && SquaredDistance(lm, Lat, Long) < limit;
+        return OfClass(lm.ClassFlag, cls) && SquaredDistance(lm, Lat, Long) < limit;
       },
       [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
   ShrinkIfEmpty();
@@ -295,10 +315,10 @@ int32_t TLandMarkList::RemoveLandMark(const TRectDouble& Rect, int32_t ClassFlag
   const int32_t cls = SearchClass(ClassFlag);
   FHighLM = 0;
   const int32_t removed = RemoveMarked(
-      FLandMarks, FNumLandMarks,
+      FLandMarks, FSpots, FNumLandMarks,
       [&](const TLandMark& lm) {
-        return OfClass(lm, cls) && Rect.Left < lm.Longitude && lm.Longitude < Rect.Right &&
-               Rect.Bottom < lm.Latitude && lm.Latitude < Rect.Top;
+        return OfClass(lm.ClassFlag, cls) && Rect.Left < lm.Longitude &&
+               lm.Longitude < Rect.Right && Rect.Bottom < lm.Latitude && lm.Latitude < Rect.Top;
       },
       [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
   ShrinkIfEmpty();
@@ -310,7 +330,7 @@ int32_t TLandMarkList::RemoveAllLandMarks(uint8_t ClassFlag) {
   if (FNumLandMarks == 0) return 0;
   FHighLM = 0;
   const int32_t removed = RemoveMarked(
-      FLandMarks, FNumLandMarks,
+      FLandMarks, FSpots, FNumLandMarks,
       [ClassFlag](const TLandMark& lm) { return lm.ClassFlag == ClassFlag; },
       [this](const TLandMark& lm) { return Allowed(lmaRemove, lm); });
   ShrinkIfEmpty();
@@ -330,10 +350,13 @@ int32_t TLandMarkList::RemoveLandMark(int32_t LmIndex) {
   if (LmIndex >= 1 && LmIndex <= FNumLandMarks &&
       Allowed(lmaRemove, FLandMarks[static_cast<size_t>(LmIndex - 1)]) &&
       LmIndex <= FNumLandMarks) {  // the handler may have shortened the list
-    if (LmIndex < FNumLandMarks)
+    if (LmIndex < FNumLandMarks) {
       FLandMarks[static_cast<size_t>(LmIndex - 1)] =
           std::move(FLandMarks[static_cast<size_t>(FNumLandMarks - 1)]);
+      FSpots.Move(static_cast<size_t>(LmIndex - 1), static_cast<size_t>(FNumLandMarks - 1));
+    }
     --FNumLandMarks;
+    FSpots.Shrink(static_cast<size_t>(FNumLandMarks));
     removed = LmIndex;
   }
   ShrinkIfEmpty();
@@ -381,6 +404,8 @@ void TLandMarkList::Append(const TLandMark& LandMark) {
   const int32_t count = FNumLandMarks + 1;
   const auto slot = static_cast<size_t>(count - 1);
   try {
+    // Room first, so that the spot is appended without a failure below.
+    FSpots.Reserve(slot + 1);
     if (count > kCapacityStep && count % kCapacityStep == 1) {
       // Copied first: LandMark may be one of ours, moved by the resize.
       TLandMark copy = LandMark;
@@ -394,11 +419,18 @@ void TLandMarkList::Append(const TLandMark& LandMark) {
   } catch (const std::length_error&) {
     Error(kNoMemory);
   }
+  FSpots.PushBack(FLandMarks[slot]);
   FNumLandMarks = count;
+}
+
+void TLandMarkList::TSpots::Reserve(size_t Count) {
+  ReserveGrowing(FPositions, Count);
+  ReserveGrowing(FClasses, Count);
 }
 
 void TLandMarkList::ShrinkIfEmpty() {
   if (FNumLandMarks != 0) return;
+  FSpots.Clear();
   // Within the present allocation, so this cannot fail; giving the rest of a
   // large allocation back is a request the library may decline.
   FLandMarks.clear();

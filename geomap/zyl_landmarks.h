@@ -32,6 +32,10 @@
 
 namespace zyl {
 
+namespace geomap_detail {
+class TViewLandmarks;
+}  // namespace geomap_detail
+
 class ZYL_API TLandMarkList {
  public:
   /// Empty, capacity 1000, every class visible, threshold 20000, no
@@ -178,13 +182,62 @@ class ZYL_API TLandMarkList {
   void WriteLandMarksToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID) const;
 
  private:
+  // The map view's landmark layer scans FSpots rather than the records.
+  friend class geomap_detail::TViewLandmarks;
+
+  // Position and class of every landmark, in two arrays of their own: what
+  // the searches and the landmark layer's passes over the whole list read.
+  // A pass over the classes alone reads a 240th of the records' memory, one
+  // over positions and classes a fourteenth. Entry i - 1 always mirrors
+  // landmark i, and Size() is FNumLandMarks: every change of a record, of
+  // the count or of the order changes the spots in step.
+  class TSpots {
+   public:
+    struct TPosition {
+      double Latitude;
+      double Longitude;
+    };
+    size_t Size() const noexcept { return FClasses.size(); }
+    const TPosition* Positions() const noexcept { return FPositions.data(); }
+    const uint8_t* Classes() const noexcept { return FClasses.data(); }
+    /// Room for Count entries, so that PushBack up to Count cannot fail;
+    /// the allocation at least doubles when it grows. Strong guarantee.
+    void Reserve(size_t Count);
+    void PushBack(const TLandMark& LandMark) noexcept {
+      FPositions.push_back({LandMark.Latitude, LandMark.Longitude});
+      FClasses.push_back(LandMark.ClassFlag);
+    }
+    void Set(size_t Entry, const TLandMark& LandMark) noexcept {
+      FPositions[Entry] = {LandMark.Latitude, LandMark.Longitude};
+      FClasses[Entry] = LandMark.ClassFlag;
+    }
+    void Move(size_t To, size_t From) noexcept {
+      FPositions[To] = FPositions[From];
+      FClasses[To] = FClasses[From];
+    }
+    /// Cuts to Count <= Size() entries.
+    void Shrink(size_t Count) noexcept {
+      FPositions.resize(Count);
+      FClasses.resize(Count);
+    }
+    /// No entries, and the allocation given back.
+    void Clear() noexcept {
+      FPositions = {};
+      FClasses = {};
+    }
+
+   private:
+    std::vector<TPosition> FPositions;
+    std::vector<uint8_t> FClasses;
+  };
+
   [[noreturn]] void Error(const String& Text) const;
   void Repaint() const;
   // Raises OnLandMarkAction; true when allowed.
   bool Allowed(TLandMarkAction Action, const TLandMark& LandMark) const;
   // Appends without an event (grows the storage in steps of 1000).
   void Append(const TLandMark& LandMark);
-  // Storage back to 1000 entries when empty.
+  // Storage back to 1000 entries when empty (the spots too).
   void ShrinkIfEmpty();
 
   String FName;
@@ -194,6 +247,7 @@ class ZYL_API TLandMarkList {
 
   int32_t FNumLandMarks = 0;
   std::vector<TLandMark> FLandMarks;  // entry i at [i - 1]; size = capacity
+  TSpots FSpots;
   TLandMark FDefaultLM;
   std::array<bool, 256> FLMClassVisible{};
   int32_t FLMRandSampleLimit = 20000;

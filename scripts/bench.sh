@@ -6,8 +6,9 @@
 #   scripts/bench.sh [--quick] [--only NAME]... [--no-build] [--benchmark_*=V]... [-- FLAG...]
 #
 #   --quick        smaller inputs and shorter runs: ZYL_BENCH_POINTS=100000,
-#                  ZYL_BENCH_ENTRIES=100000, ZYL_BENCH_ADDS=20000 (values already
-#                  set in the environment win) and --benchmark_min_time=0.1
+#                  ZYL_BENCH_ENTRIES=100000, ZYL_BENCH_ADDS=20000,
+#                  ZYL_BENCH_LANDMARKS=100000, ZYL_BENCH_LMFILE=20000 (values
+#                  already set in the environment win) and --benchmark_min_time=0.1
 #   --only NAME    runs only the binary NAME (repeatable), e.g. --only bench_geodb
 #   --no-build     takes the binaries as built; no package check, no build
 #   --benchmark_*  and everything after "--" go to every binary as Google
@@ -18,7 +19,9 @@
 # conversions per iteration; bench_geobasics, bench_datums, bench_calibration;
 # default 1,000,000), ZYL_BENCH_ENTRIES (towns in the database; bench_geodb;
 # 1,000,000), ZYL_BENCH_ADDS (towns added; bench_geodb; 100,000), ZYL_BENCH_DIR
-# (bench_geodb's files; the temporary folder).
+# (bench_geodb's files; the temporary folder), ZYL_BENCH_LANDMARKS (landmarks
+# of the list; bench_landmarks; 1,000,000), ZYL_BENCH_LMFILE (landmarks in
+# the file; bench_lmfile; 100,000).
 #
 # Installs the packages (scripts/install-deps.sh) and builds the Release
 # configuration with scripts/build.sh in ${ZYL_BUILD_ROOT:-build}/release, the
@@ -71,6 +74,8 @@ if ((quick)); then
   export ZYL_BENCH_POINTS=${ZYL_BENCH_POINTS:-100000}
   export ZYL_BENCH_ENTRIES=${ZYL_BENCH_ENTRIES:-100000}
   export ZYL_BENCH_ADDS=${ZYL_BENCH_ADDS:-20000}
+  export ZYL_BENCH_LANDMARKS=${ZYL_BENCH_LANDMARKS:-100000}
+  export ZYL_BENCH_LMFILE=${ZYL_BENCH_LMFILE:-20000}
   # First, so that a --benchmark_min_time given by the caller wins.
   flags=(--benchmark_min_time=0.1 "${flags[@]}")
 fi

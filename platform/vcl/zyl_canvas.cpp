@@ -98,6 +98,18 @@ void TCanvas::LineSegment(TPoint A, TPoint B, bool ResetPattern) {
     return;
   }
   const auto pattern = detail::PenPattern(FPen.Style());
+  if (pattern.empty() && mode == pmCopy) {
+    // The common solid copying pen (the landmark symbols draw thousands of
+    // such lines per repaint): a plain store per pixel.
+    uint32_t* const bits = s.Bits.data();
+    const auto w = static_cast<uint64_t>(s.Width), h = static_cast<uint64_t>(s.Height);
+    detail::MidpointLine(A, B, false, s.Width, s.Height, [&](int64_t x, int64_t y, int64_t) {
+      if (static_cast<uint64_t>(x) < w && static_cast<uint64_t>(y) < h)
+        bits[static_cast<uint64_t>(y) * w + static_cast<uint64_t>(x)] = pen;
+    });
+    FPatternPhase += len;
+    return;
+  }
   const bool gaps = FBrush.Style() == bsSolid;
   const uint32_t gap = detail::ColorToPixel(FBrush.Color());
   const int64_t phase = FPatternPhase;
@@ -248,10 +260,10 @@ void TCanvas::TextOut(int32_t X, int32_t Y, const String& Text) {
 
 TPoint TCanvas::PenPos() const {
   if (FTextPending) {
-    FPenPos.X += detail::MeasureTextWidth(FPendingText, FPendingFont);
+    FPenX = static_cast<int32_t>(FPenX + detail::MeasureTextWidth(FPendingText, FPendingFont));
     FTextPending = false;
   }
-  return FPenPos;
+  return TPoint{static_cast<int32_t>(FPenX), static_cast<int32_t>(FPenY)};
 }
 
 int32_t TCanvas::TextWidth(const String& Text) { return detail::MeasureTextWidth(Text, FFont); }

@@ -53,7 +53,8 @@ class ZYL_API TCanvas : public TPersistent {
   /// Current pen position (start of the next LineTo).
   TPoint PenPos() const;
   void SetPenPos(TPoint Value) noexcept {
-    FPenPos = Value;
+    FPenX = Value.X;
+    FPenY = Value.Y;
     FTextPending = false;
   }
 
@@ -133,7 +134,12 @@ class ZYL_API TCanvas : public TPersistent {
   TFont FFont;
   // After TextOut the pen position waits for the text's width until someone
   // asks: measuring a text costs about as much as drawing it.
-  mutable TPoint FPenPos;
+  // The pen position as two 64-bit fields, not a TPoint: LineTo loads what
+  // MoveTo has just stored, and a load of a whole TPoint from two separate
+  // 32-bit stores cannot be forwarded from the store buffer and stalls
+  // (symbols draw thousands of MoveTo/LineTo pairs per repaint).
+  mutable int64_t FPenX = 0;
+  mutable int64_t FPenY = 0;
   mutable bool FTextPending = false;
   String FPendingText;
   TFont FPendingFont;

@@ -68,8 +68,14 @@ void MidpointLine(TPoint A, TPoint B, bool IncludeEnd, int32_t W, int32_t H, Plo
   if (tlo > thi) return;
   // Minor offset at step t: floor((2 t m + n) / 2n), i.e. t m / n rounded half up.
   const int64_t twoN = 2 * (n == 0 ? 1 : n), twoM = 2 * m;
-  const Wide num = static_cast<Wide>(2) * tlo * m + n;
-  int64_t q = static_cast<int64_t>(num / twoN), r = static_cast<int64_t>(num % twoN);
+  // At t = 0 that is 0, remainder n; a wide division only for a line that
+  // starts outside the surface.
+  int64_t q = 0, r = n;
+  if (tlo > 0) {
+    const Wide num = static_cast<Wide>(2) * tlo * m + n;
+    q = static_cast<int64_t>(num / twoN);
+    r = static_cast<int64_t>(num % twoN);
+  }
   for (int64_t t = tlo; t <= thi; ++t) {
     const int64_t a = major0 + sM * t, b = minor0 + sm * q;
     if (xmajor)

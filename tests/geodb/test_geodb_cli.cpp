@@ -132,6 +132,12 @@ TEST_F(DbCliTest, ImportRejectsBadInput) {
     std::string err;
   } cases[] = {
       {"{", 2, "invalid JSON"},
+      {R"({"type":"Feature",})", 2, "invalid JSON at byte 19"},
+      {"[1e400]", 2, "invalid JSON: number overflow"},
+      // Deep nesting is refused before it can exhaust the stack; nesting a
+      // document may need is read.
+      {std::string(100000, '['), 2, "nested deeper than 512 levels"},
+      {std::string(100, '[') + std::string(100, ']'), 2, "not a GeoJSON"},
       {"[1,2]", 2, "not a GeoJSON"},
       {R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPoint","coordinates":[]}},
           {"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"kind":"Lake"}}]})",

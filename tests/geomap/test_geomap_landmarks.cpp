@@ -6,9 +6,12 @@
 // belong.
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "geomap_view_test_util.h"
@@ -367,11 +370,86 @@ TEST_F(GeoMapLandmarkLayer, HandlerThatEmptiesTheListEndsTheLayer) {
   });
   std::vector<TLandMark> list;
   for (int32_t i = 1; i <= 1500; ++i) list.push_back(At({100 + i % 300, 100}, i));
+  // A short list, and a long one that is sampled (all 1500 inside: p 1001/1500).
+  for (const int32_t threshold : {20000, 1001}) {
+    SCOPED_TRACE(threshold);
+    map.SetSuppressPaint(true);
+    map.SetLMRandomDisplayThreshold(threshold);
+    do Show(list);
+    while (events.empty());  // the sample may hold none
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(map.NumLandMarks(), 0);
+    map.SetSuppressPaint(false);
+    EXPECT_TRUE(ShowsPicture(*base));
+  }
+}
+
+TEST_F(GeoMapLandmarkLayer, LongListFollowsEveryChangeOfTheList) {
+  // Above the threshold the layer counts and draws from positions and
+  // classes the list keeps apart from the records. With exactly the
+  // threshold of visible landmarks strictly inside the window (those on its
+  // corners are not), p is 1 and each repaint must report every visible
+  // landmark, in list order, at its own point -- after every change.
+  std::vector<TLandMark> list;
+  std::map<int32_t, TPoint> pointOf;
+  const auto add = [&](TPoint P, uint8_t Class) {
+    const auto tag = static_cast<int32_t>(list.size());
+    list.push_back(At(P, tag, Class));
+    pointOf[tag] = P;
+  };
+  for (int32_t t = 0; t < 1001; ++t) add({2 + t % 40 * 12, 2 + t / 40 * 15}, 0);
+  const TPoint corners[] = {{0, 0}, {0, 400}, {500, 400}, {500, 0}};
+  for (int32_t t = 0; t < 400; ++t) add(corners[t % 4], 0);
+  for (int32_t t = 0; t < 200; ++t) add({700 + t, 600}, 0);
+  for (int32_t t = 0; t < 100; ++t) add({250, 200}, 7);
+  map.SetSuppressPaint(true);
+  map.SetLMClassVisible(7, false);
+  map.SetLMRandomDisplayThreshold(1001);
+  handledTags.clear();
   Show(list);
-  EXPECT_EQ(Tags(false), std::vector<int32_t>{1});
-  EXPECT_EQ(map.NumLandMarks(), 0);
-  map.SetSuppressPaint(false);
-  EXPECT_TRUE(ShowsPicture(*base));
+
+  const auto check = [&] {
+    ASSERT_GT(map.NumLandMarks(), 1001);
+    std::vector<int32_t> want;
+    for (int32_t i = 1; i <= map.NumLandMarks(); ++i)
+      if (map.LMClassVisible(map.LandMarkData(i).ClassFlag))
+        want.push_back(map.LandMarkData(i).Tag);
+    ASSERT_EQ(Tags(false), want);
+    for (const TEvent& e : events) ASSERT_EQ(e.Point, pointOf[e.Tag]) << "landmark " << e.Tag;
+  };
+  check();
+
+  bool valid = false;
+  const auto latOf = [&](TPoint P) { return map.CalcLatitude(map.ControlToMapImage(P), valid); };
+  const auto longOf = [&](TPoint P) { return map.CalcLongitude(map.ControlToMapImage(P), valid); };
+  const std::vector<std::function<void()>> changes = {
+      [&] {
+        EXPECT_GT(map.RemoveLandMark(latOf({100, 100}), longOf({100, 100}), -1, 0.3), 0);
+      },
+      [&] { EXPECT_EQ(map.RemoveLandMark(3), 3); },
+      [&] { EXPECT_EQ(map.RemoveAllLandMarks(uint8_t{7}), 100); },
+      [&] {
+        // A visible landmark becomes hidden, a hidden one moves and shows.
+        TLandMark lm = map.LandMarkData(5);
+        lm.ClassFlag = 7;
+        map.SetLandMarkData(5, lm);
+        map.AddLandMark(At({250, 200}, 5000, 7));
+        pointOf[5000] = {300, 100};
+        lm = map.LandMarkData(map.NumLandMarks());
+        lm.Latitude = latOf({300, 100});
+        lm.Longitude = longOf({300, 100});
+        lm.ClassFlag = 0;
+        map.SetLandMarkData(map.NumLandMarks(), lm);
+      },
+      [&] { map.RemoveLastLandMark(); },
+  };
+  for (size_t c = 0; c < changes.size(); ++c) {
+    SCOPED_TRACE("change " + std::to_string(c));
+    map.SetSuppressPaint(true);
+    changes[c]();
+    Repaint();
+    check();
+  }
 }
 
 }  // namespace

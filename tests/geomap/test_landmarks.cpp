@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calib_test_util.h"
 #include "geomap/zyl_landmarks.h"
 
 namespace zyl {
@@ -686,6 +687,85 @@ TEST(LandMarkList, AssignCopiesTheContentsButNotTheOwnerSide) {
   src.list.Assign(src.list);
   EXPECT_EQ(src.list.NumLandMarks(), 1500);
   EXPECT_EQ(src.list.LandMark(1500).Tag, 1500);
+}
+
+// The searches read positions and classes kept apart from the records; every
+// change of the list must reach them. Each landmark has its own position, so
+// FindLandMark at a landmark's position must give that landmark, with its
+// class and with every class, and a class no landmark has gives 0.
+::testing::AssertionResult SearchesAgreeWithRecords(const TLandMarkList& L) {
+  bool used[256] = {};
+  for (int32_t i = 1; i <= L.NumLandMarks(); ++i) {
+    const TLandMark& lm = L.LandMark(i);
+    used[lm.ClassFlag] = true;
+    for (const int32_t cls : {int32_t{lm.ClassFlag}, -1}) {
+      const int32_t found = L.FindLandMark(lm.Latitude, lm.Longitude, cls);
+      if (found != i)
+        return ::testing::AssertionFailure()
+               << "landmark " << i << " (class " << cls << ") found as " << found;
+    }
+  }
+  for (int32_t c = 0; c < 256; ++c)
+    if (!used[c] && L.FindLandMark(0, 0, c) != 0)
+      return ::testing::AssertionFailure() << "class " << c << " has no landmark but is found";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LandMarkList, SearchesFollowEveryChangeOfTheList) {
+  Watched w;
+  // 1500 landmarks on a diagonal, classes 0..4 in turn.
+  for (int32_t k = 1; k <= 1500; ++k) {
+    TLandMark lm = w.list.LandMarkDefault();
+    lm.Latitude = k * 0.01;
+    lm.Longitude = k * 0.02;
+    lm.ClassFlag = static_cast<uint8_t>(k % 5);
+    lm.Tag = k;
+    w.list.AddLandMark(lm);
+  }
+  ASSERT_TRUE(SearchesAgreeWithRecords(w.list));
+
+  const std::vector<std::function<void(TLandMarkList&)>> changes = {
+      // landmarks 201..399: holes in the middle, filled from the end
+      [](TLandMarkList& L) {
+        EXPECT_EQ(L.RemoveLandMark(TRectDouble{4, 5, 8, 2}, -1), 199);
+      },
+      [](TLandMarkList& L) { EXPECT_EQ(L.RemoveLandMark(10), 10); },
+      [](TLandMarkList& L) { EXPECT_GT(L.RemoveAllLandMarks(uint8_t{3}), 0); },
+      [](TLandMarkList& L) { EXPECT_GT(L.RemoveLandMark(1.0, 2.0, -1, 0.2), 0); },
+      [](TLandMarkList& L) { EXPECT_GT(L.RemoveLandMark(5.005, 10.01, 4), 0); },
+      [](TLandMarkList& L) {
+        TLandMark moved = L.LandMarkData(7);
+        moved.Latitude = -3;
+        moved.Longitude = -4;
+        moved.ClassFlag = 200;
+        L.SetLandMarkData(7, moved);
+      },
+      [](TLandMarkList& L) { L.RemoveLastLandMark(); },
+      [](TLandMarkList& L) {
+        TLandMarkList copy;
+        copy.Assign(L);
+        L.RemoveAllLandMarks();
+        EXPECT_TRUE(SearchesAgreeWithRecords(L));
+        L.Assign(copy);
+      },
+      [](TLandMarkList& L) {
+        testing::TTempDir dir;
+        L.SaveLandmarks(dir.File("lm.xml"), u"set");
+        TLandMarkList other;
+        other.AddLandMark(-50, -50, 0);  // replaced by the reader
+        ASSERT_TRUE(other.LoadLandMarks(dir.File("lm.xml"), u"set"));
+        L.RemoveAllLandMarks();
+        ASSERT_TRUE(L.LoadLandMarks(dir.File("lm.xml"), u"set"));
+        EXPECT_EQ(other.NumLandMarks(), L.NumLandMarks());
+        EXPECT_TRUE(SearchesAgreeWithRecords(other));
+      },
+  };
+  for (size_t c = 0; c < changes.size(); ++c) {
+    SCOPED_TRACE("change " + std::to_string(c));
+    changes[c](w.list);
+    ASSERT_TRUE(SearchesAgreeWithRecords(w.list));
+  }
+  EXPECT_GT(w.list.NumLandMarks(), 1000);
 }
 
 }  // namespace

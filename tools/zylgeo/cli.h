@@ -42,7 +42,8 @@ struct Command {
 /// Adds a subcommand to the tool when the program starts. Define one static
 /// registrar per command, beside the command: `static CommandRegistrar r(kUtm, 100);`.
 /// Order places the command in the tool's help: 100s grid projections,
-/// 200s geocentric, 300s datums, 400s countries, 500s database, 600s calibration.
+/// 200s geocentric, 300s datums, 400s countries, 500s database, 600s calibration,
+/// 700s landmarks.
 class CommandRegistrar {
  public:
   CommandRegistrar(const Command& Command, int Order);

@@ -3,284 +3,82 @@
 // Positions are [longitude, latitude]. The entry's kind and fields travel in
 // the feature's properties; BLOB contents are not exported (only their size),
 // and BLOB features are skipped on import.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <iterator>
-#include <map>
-#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_files.h"
 #include "support/zyl_filesys.h"
-#include "tools/zylgeo/cli_format.h"
 #include "tools/zylgeo/cmd_db.h"
 
 namespace zyl::cli::db {
 
 namespace {
 
-// ---- A small JSON reader ----------------------------------------------------
-
-struct Json {
-  enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
-  bool boolean = false;
-  double number = 0;
-  std::string text;
-  std::vector<Json> items;
-  std::map<std::string, Json> members;
-
-  const Json* Find(const std::string& key) const {
-    const auto it = members.find(key);
-    return type == kObject && it != members.end() ? &it->second : nullptr;
-  }
-};
-
-class JsonParser {
- public:
-  explicit JsonParser(std::string_view Text) : s_(Text) {}
-
-  bool Parse(Json& Out, std::string& Error) {
-    if (!Value(Out, 0)) {
-      Error = "invalid JSON near byte " + std::to_string(pos_ + 1);
-      return false;
-    }
-    Blank();
-    if (pos_ != s_.size()) {
-      Error = "text after the JSON value at byte " + std::to_string(pos_ + 1);
-      return false;
-    }
-    return true;
-  }
-
- private:
-  void Blank() {
-    while (pos_ < s_.size() &&
-           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) {
-      ++pos_;
-    }
-  }
-  bool Literal(std::string_view W) {
-    if (s_.substr(pos_, W.size()) != W) return false;
-    pos_ += W.size();
-    return true;
-  }
-  bool Hex4(uint32_t& V) {
-    if (pos_ + 4 > s_.size()) return false;
-    const auto r = std::from_chars(s_.data() + pos_, s_.data() + pos_ + 4, V, 16);
-    if (r.ptr != s_.data() + pos_ + 4) return false;
-    pos_ += 4;
-    return true;
-  }
-  static void PutUtf8(std::string& Out, uint32_t Cp) {
-    if (Cp < 0x80) {
-      Out += char(Cp);
-    } else if (Cp < 0x800) {
-      Out += char(0xC0 | (Cp >> 6));
-      Out += char(0x80 | (Cp & 0x3F));
-    } else if (Cp < 0x10000) {
-      Out += char(0xE0 | (Cp >> 12));
-      Out += char(0x80 | ((Cp >> 6) & 0x3F));
-      Out += char(0x80 | (Cp & 0x3F));
-    } else {
-      Out += char(0xF0 | (Cp >> 18));
-      Out += char(0x80 | ((Cp >> 12) & 0x3F));
-      Out += char(0x80 | ((Cp >> 6) & 0x3F));
-      Out += char(0x80 | (Cp & 0x3F));
-    }
-  }
-  bool String(std::string& Out) {
-    ++pos_;  // the opening quote
-    while (pos_ < s_.size()) {
-      const char c = s_[pos_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        Out += c;
-        continue;
-      }
-      if (pos_ >= s_.size()) return false;
-      const char e = s_[pos_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          Out += e;
-          break;
-        case 'b':
-          Out += '\b';
-          break;
-        case 'f':
-          Out += '\f';
-          break;
-        case 'n':
-          Out += '\n';
-          break;
-        case 'r':
-          Out += '\r';
-          break;
-        case 't':
-          Out += '\t';
-          break;
-        case 'u': {
-          uint32_t cp = 0;
-          if (!Hex4(cp)) return false;
-          if (cp >= 0xD800 && cp < 0xDC00) {
-            uint32_t lo = 0;
-            if (!Literal("\\u") || !Hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-          } else if (cp >= 0xDC00 && cp < 0xE000) {
-            return false;
-          }
-          PutUtf8(Out, cp);
-          break;
-        }
-        default:
-          return false;
-      }
-    }
-    return false;
-  }
-  bool Value(Json& Out, int Depth) {
-    if (Depth > 64) return false;
-    Blank();
-    if (pos_ >= s_.size()) return false;
-    const char c = s_[pos_];
-    if (c == '{') {
-      Out.type = Json::kObject;
-      ++pos_;
-      Blank();
-      if (pos_ < s_.size() && s_[pos_] == '}') return ++pos_, true;
-      for (;;) {
-        Blank();
-        std::string key;
-        if (pos_ >= s_.size() || s_[pos_] != '"' || !String(key)) return false;
-        Blank();
-        if (pos_ >= s_.size() || s_[pos_++] != ':') return false;
-        if (!Value(Out.members[key], Depth + 1)) return false;
-        Blank();
-        if (pos_ >= s_.size()) return false;
-        if (s_[pos_] == '}') return ++pos_, true;
-        if (s_[pos_++] != ',') return false;
-      }
-    }
-    if (c == '[') {
-      Out.type = Json::kArray;
-      ++pos_;
-      Blank();
-      if (pos_ < s_.size() && s_[pos_] == ']') return ++pos_, true;
-      for (;;) {
-        Out.items.emplace_back();
-        if (!Value(Out.items.back(), Depth + 1)) return false;
-        Blank();
-        if (pos_ >= s_.size()) return false;
-        if (s_[pos_] == ']') return ++pos_, true;
-        if (s_[pos_++] != ',') return false;
-      }
-    }
-    if (c == '"') {
-      Out.type = Json::kString;
-      return String(Out.text);
-    }
-    if (Literal("true")) return Out.type = Json::kBool, Out.boolean = true, true;
-    if (Literal("false")) return Out.type = Json::kBool, true;
-    if (Literal("null")) return Out.type = Json::kNull, true;
-    size_t end = pos_;
-    while (end < s_.size() &&
-           std::string_view("+-.eE0123456789").find(s_[end]) != std::string_view::npos)
-      ++end;
-    if (end == pos_) return false;
-    const auto r = std::from_chars(s_.data() + pos_, s_.data() + end, Out.number);
-    if (r.ptr != s_.data() + end || !std::isfinite(Out.number)) return false;
-    Out.type = Json::kNumber;
-    pos_ = end;
-    return true;
-  }
-
-  std::string_view s_;
-  size_t pos_ = 0;
-};
+using Json = nlohmann::json;
+// Members keep the order they are written in, as GIS tools show them.
+using OrderedJson = nlohmann::ordered_json;
 
 // ---- Export -------------------------------------------------------------------
 
-std::string JsonString(const std::string& S) {
-  std::string out = "\"";
-  for (const char c : S) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+// A float as the double of its shortest text, so that the output shows
+// "48.2" rather than the float's binary expansion and still reads back as
+// the same float.
+double FloatValue(float V) {
+  const std::string text = FloatText(V);
+  double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  return d;
 }
 
-std::string Position(const TSCoords& P) {
-  std::string s(1, '[');
-  s += FloatText(P.Longit);
-  s += ',';
-  s += FloatText(P.Latit);
-  s += ']';
-  return s;
+OrderedJson Position(const TSCoords& P) {
+  return OrderedJson::array({FloatValue(P.Longit), FloatValue(P.Latit)});
 }
 
-std::string PointGeometry(const TSCoords& P) {
-  std::string s = "{\"type\":\"Point\",\"coordinates\":";
-  s += Position(P);
-  s += '}';
-  return s;
+OrderedJson PointGeometry(const TSCoords& P) {
+  return {{"type", "Point"}, {"coordinates", Position(P)}};
 }
 
-std::string Geometry(TGeoDB& Db, int32_t Entry) {
+OrderedJson Geometry(TGeoDB& Db, int32_t Entry) {
   const TgdbData d = Db.Data(Entry);
   if (d.ItemKind == gitTown) return PointGeometry(ExtractLocation(d));
   TgdbPolygon poly;
-  if (!IsPolygonKind(d.ItemKind) || !Db.RetrievePolygon(Entry, poly) || poly.empty()) return "null";
+  if (!IsPolygonKind(d.ItemKind) || !Db.RetrievePolygon(Entry, poly) || poly.empty())
+    return nullptr;
   if (poly.size() == 1) return PointGeometry(poly[0]);
-  const bool ring = d.Closed && poly.size() >= 3;
-  std::string s = ring ? "{\"type\":\"Polygon\",\"coordinates\":[["
-                       : "{\"type\":\"LineString\",\"coordinates\":[";
-  for (size_t i = 0; i < poly.size(); ++i) {
-    if (i > 0) s += ',';
-    s += Position(poly[i]);
-  }
-  if (ring) {
-    s += ',';
-    s += Position(poly[0]);  // GeoJSON rings repeat their first position
-    s += ']';
-  }
-  s += "]}";
-  return s;
+  OrderedJson line = OrderedJson::array();
+  for (const TSCoords& p : poly) line.push_back(Position(p));
+  if (!d.Closed || poly.size() < 3) return {{"type", "LineString"}, {"coordinates", line}};
+  line.push_back(Position(poly[0]));  // GeoJSON rings repeat their first position
+  return {{"type", "Polygon"}, {"coordinates", OrderedJson::array({line})}};
 }
 
-std::string Number(double V) {
-  if (!std::isfinite(V)) return "null";
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, V);
-  return std::string(buf, r.ptr);
+OrderedJson Feature(TGeoDB& Db, int32_t Entry) {
+  const TgdbData d = Db.Data(Entry);
+  OrderedJson f = {{"type", "Feature"}, {"id", d.ItemId}};
+  if (std::isfinite(d.LatLow) && std::isfinite(d.LatHigh) && std::isfinite(d.LongLow) &&
+      std::isfinite(d.LongHigh) && d.LatLow <= d.LatHigh && d.LongLow <= d.LongHigh) {
+    f["bbox"] = {FloatValue(d.LongLow), FloatValue(d.LatLow), FloatValue(d.LongHigh),
+                 FloatValue(d.LatHigh)};
+  }
+  f["geometry"] = Geometry(Db, Entry);
+  // Non-finite numbers are written as null.
+  OrderedJson props = {{"name", StringToUtf8(d.Name.ToString())},
+                       {"kind", KindName(d.ItemKind)},
+                       {"class", int(d.ClassFlag)},
+                       {"tag", d.Tag},
+                       {"state", d.StateFlag},
+                       {"date", d.Date},
+                       {"altitude", FloatValue(d.Altitude)}};
+  if (d.ItemKind == gitBLOB) props["size"] = d.Size;
+  f["properties"] = std::move(props);
+  return f;
 }
 
 }  // namespace
@@ -300,22 +98,12 @@ int RunExportGeojson(const ParsedArgs& parsed, Io& io) {
                   kExitFailure);
   }
   std::ostream& out = parsed.positional.size() > 1 ? file : io.out;
+  // One feature per line, written as it is made: a large database is never
+  // held as one document.
   out << "{\"type\":\"FeatureCollection\",\"features\":[";
   for (int32_t e = 1; e <= db.NumEntries(); ++e) {
-    const TgdbData d = db.Data(e);
-    out << (e > 1 ? ",\n" : "\n") << "{\"type\":\"Feature\",\"id\":" << d.ItemId;
-    if (std::isfinite(d.LatLow) && std::isfinite(d.LatHigh) && std::isfinite(d.LongLow) &&
-        std::isfinite(d.LongHigh) && d.LatLow <= d.LatHigh && d.LongLow <= d.LongHigh) {
-      out << ",\"bbox\":[" << FloatText(d.LongLow) << ',' << FloatText(d.LatLow) << ','
-          << FloatText(d.LongHigh) << ',' << FloatText(d.LatHigh) << ']';
-    }
-    out << ",\"geometry\":" << Geometry(db, e)
-        << ",\"properties\":{\"name\":" << JsonString(StringToUtf8(d.Name.ToString()))
-        << ",\"kind\":\"" << KindName(d.ItemKind) << "\",\"class\":" << int(d.ClassFlag)
-        << ",\"tag\":" << d.Tag << ",\"state\":" << d.StateFlag << ",\"date\":" << Number(d.Date)
-        << ",\"altitude\":" << Number(d.Altitude);
-    if (d.ItemKind == gitBLOB) out << ",\"size\":" << d.Size;
-    out << "}}";
+    out << (e > 1 ? ",\n" : "\n")
+        << Feature(db, e).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
   }
   out << "\n]}\n";
   if (!out.flush()) return Fail("export-geojson", "cannot write the output", io, kExitFailure);
@@ -324,21 +112,65 @@ int RunExportGeojson(const ParsedArgs& parsed, Io& io) {
 
 namespace {
 
+// ---- Import -------------------------------------------------------------------
+
+// The parser builds its tree without recursion, but copying and destroying
+// a tree nested this deep would still recurse; no GeoJSON comes near it.
+constexpr int kMaxDepth = 512;
+
+struct TooDeep {};
+
+// The document, or false with a message naming the byte where it breaks.
+bool ParseJson(const std::string& Text, Json& Out, std::string& Error) {
+  const Json::parser_callback_t limit = [](int depth, Json::parse_event_t event, Json&) {
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= kMaxDepth) {
+      throw TooDeep{};
+    }
+    return true;
+  };
+  try {
+    Out = Json::parse(Text, limit);
+    return true;
+  } catch (const TooDeep&) {
+    Error = "invalid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels";
+  } catch (const Json::parse_error& e) {
+    // what(): "[json.exception.parse_error.101] parse error at line 1, column 2: DETAIL"
+    std::string detail = e.what();
+    if (const size_t at = detail.find(": "); at != std::string::npos) detail.erase(0, at + 2);
+    Error = "invalid JSON at byte " + std::to_string(e.byte) + ": " + detail;
+  } catch (const Json::exception& e) {
+    // A number beyond the double range.
+    std::string detail = e.what();
+    if (const size_t at = detail.find("] "); at != std::string::npos) detail.erase(0, at + 2);
+    Error = "invalid JSON: " + detail;
+  }
+  return false;
+}
+
+const Json* Member(const Json* Object, const char* Key) {
+  if (Object == nullptr || !Object->is_object()) return nullptr;
+  const auto it = Object->find(Key);
+  return it != Object->end() ? &*it : nullptr;
+}
+
+std::string StringOr(const Json* Value, std::string Default) {
+  return Value && Value->is_string() ? Value->get<std::string>() : std::move(Default);
+}
+
 // A position is [longitude, latitude]; one off the globe would turn into an
 // infinite or meaningless box.
 bool ReadPosition(const Json& J, TSCoords& P) {
-  if (J.type != Json::kArray || J.items.size() < 2 || J.items[0].type != Json::kNumber ||
-      J.items[1].type != Json::kNumber || std::fabs(J.items[0].number) > 180 ||
-      std::fabs(J.items[1].number) > 90) {
-    return false;
-  }
-  P = {float(J.items[1].number), float(J.items[0].number)};
+  if (!J.is_array() || J.size() < 2 || !J[0].is_number() || !J[1].is_number()) return false;
+  const double lon = J[0].get<double>(), lat = J[1].get<double>();
+  if (std::fabs(lon) > 180 || std::fabs(lat) > 90) return false;
+  P = {float(lat), float(lon)};
   return true;
 }
 
 bool ReadLine(const Json& J, TgdbPolygon& Poly) {
-  if (J.type != Json::kArray) return false;
-  for (const Json& p : J.items) {
+  if (!J.is_array()) return false;
+  for (const Json& p : J) {
     TSCoords c;
     if (!ReadPosition(p, c)) return false;
     Poly.push_back(c);
@@ -347,17 +179,16 @@ bool ReadLine(const Json& J, TgdbPolygon& Poly) {
 }
 
 double NumberOr(const Json* Props, const char* Key, double Default) {
-  const Json* v = Props ? Props->Find(Key) : nullptr;
-  return v && v->type == Json::kNumber ? v->number : Default;
+  const Json* v = Member(Props, Key);
+  return v && v->is_number() ? v->get<double>() : Default;
 }
 
 // Adds one feature; false with a reason when it cannot be stored.
 bool ImportFeature(TGeoDB& Db, const Json& F, std::string& Why) {
-  const Json* geom = F.Find("geometry");
-  const Json* props = F.Find("properties");
-  const Json* gtype = geom ? geom->Find("type") : nullptr;
-  const Json* coords = geom ? geom->Find("coordinates") : nullptr;
-  const std::string type = gtype && gtype->type == Json::kString ? gtype->text : "";
+  const Json* geom = Member(&F, "geometry");
+  const Json* props = Member(&F, "properties");
+  const Json* coords = Member(geom, "coordinates");
+  const std::string type = StringOr(Member(geom, "type"), "");
   TgdbPolygon poly;
   bool closed = false;
   if (type == "Point") {
@@ -367,8 +198,7 @@ bool ImportFeature(TGeoDB& Db, const Json& F, std::string& Why) {
   } else if (type == "LineString") {
     if (!coords || !ReadLine(*coords, poly)) return Why = "bad LineString", false;
   } else if (type == "Polygon") {
-    if (!coords || coords->type != Json::kArray || coords->items.empty() ||
-        !ReadLine(coords->items[0], poly)) {
+    if (!coords || !coords->is_array() || coords->empty() || !ReadLine((*coords)[0], poly)) {
       return Why = "bad Polygon", false;
     }
     if (poly.size() > 1 && poly.front() == poly.back()) poly.pop_back();
@@ -377,13 +207,13 @@ bool ImportFeature(TGeoDB& Db, const Json& F, std::string& Why) {
     return Why = type.empty() ? "no geometry" : "geometry " + type + " is not supported", false;
   }
   TgdbItem kind = type == "Point" ? gitTown : closed ? gitBorder : gitRoute;
-  if (const Json* k = props ? props->Find("kind") : nullptr; k && k->type == Json::kString) {
-    if (!ParseKind(k->text, kind)) return Why = "unknown kind " + Quote(k->text), false;
+  if (const Json* k = Member(props, "kind"); k && k->is_string()) {
+    const std::string text = k->get<std::string>();
+    if (!ParseKind(text, kind)) return Why = "unknown kind " + Quote(text), false;
   }
   if (kind == gitBLOB || kind == gitUndefined)
     return Why = "kind " + KindName(kind) + " carries no geometry", false;
-  const Json* n = props ? props->Find("name") : nullptr;
-  const TgdbName name = Utf8ToString(n && n->type == Json::kString ? n->text : "");
+  const TgdbName name = Utf8ToString(StringOr(Member(props, "name"), ""));
   const double date = NumberOr(props, "date", 0), alt = NumberOr(props, "altitude", 0);
   const auto cls = static_cast<uint8_t>(std::clamp(NumberOr(props, "class", 0), 0.0, 255.0));
   const auto tag =
@@ -431,15 +261,16 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
   }
   Json root;
   std::string error;
-  if (!JsonParser(text).Parse(root, error)) return Fail("import-geojson", error, io, kExitUsage);
+  if (!ParseJson(text, root, error)) return Fail("import-geojson", error, io, kExitUsage);
+  text = std::string();  // the tree holds what is needed; free the text before the import
   std::vector<const Json*> features;
-  const Json* type = root.Find("type");
-  if (type && type->type == Json::kString && type->text == "FeatureCollection") {
-    const Json* list = root.Find("features");
-    if (!list || list->type != Json::kArray)
+  const std::string type = StringOr(Member(&root, "type"), "");
+  if (type == "FeatureCollection") {
+    const Json* list = Member(&root, "features");
+    if (!list || !list->is_array())
       return Fail("import-geojson", "no features array", io, kExitUsage);
-    for (const Json& f : list->items) features.push_back(&f);
-  } else if (type && type->type == Json::kString && type->text == "Feature") {
+    for (const Json& f : *list) features.push_back(&f);
+  } else if (type == "Feature") {
     features.push_back(&root);
   } else {
     return Fail("import-geojson", "not a GeoJSON Feature or FeatureCollection", io, kExitUsage);
