@@ -300,16 +300,20 @@ TLandMarkImportResult ImportGeoJsonText(TLandMarkList& List, std::string_view Te
 
 std::string ExportGeoJsonText(const TLandMarkList& List) {
   CheckExportable(List, kFormat, false);
-  OrderedJson features = OrderedJson::array();
-  for (int32_t i = 1; i <= List.NumLandMarks(); ++i) features.push_back(Feature(List.LandMark(i)));
-  const OrderedJson doc{{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  // One feature per line, each dumped as it is made: the list is never held
+  // twice as a JSON document.
+  std::string text = "{\"type\": \"FeatureCollection\", \"features\": [\n";
   try {
-    return doc.dump(1) + "\n";
+    for (int32_t i = 1; i <= List.NumLandMarks(); ++i) {
+      text += Feature(List.LandMark(i)).dump();
+      text += i < List.NumLandMarks() ? ",\n" : "\n";
+    }
   } catch (const OrderedJson::exception& e) {
     // Unreachable while every text is valid UTF-8; kept as a clear error.
     throw EZYLGeoMapError(u"Component \"" + List.Name() + u"\": cannot write GeoJSON: " +
                           ParserMessage(e));
   }
+  return text + "]}\n";
 }
 
 void ExportGeoJson(const TLandMarkList& List, const String& FileName) {
