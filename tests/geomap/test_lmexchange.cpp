@@ -254,7 +254,7 @@ TEST(LandMarkExchange, WritesTimesAsUtcToTheMillisecond) {
   const std::string json = ExportGeoJsonText(list);
   EXPECT_NE(gpx.find("<time>1850-07-04T06:07:08.009Z</time>"), std::string::npos) << gpx;
   EXPECT_EQ(gpx.find("<time>", gpx.find("<time>") + 1), std::string::npos) << gpx;
-  EXPECT_NE(json.find("\"time\": \"1850-07-04T06:07:08.009Z\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"time\":\"1850-07-04T06:07:08.009Z\""), std::string::npos) << json;
   EXPECT_EQ(json.find("\"time\"", json.find("\"time\"") + 1), std::string::npos) << json;
 }
 
