@@ -11,8 +11,12 @@
 // FSpots mirrors position and class of every landmark (see the header).
 #include "geomap/zyl_landmarks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -46,8 +50,8 @@ double SquaredDistance(const Entry& LandMark, double Lat, double Long) noexcept 
 
 // Room for Entries elements, at least doubling the allocation when it must
 // grow, so that appending one by one stays linear. Strong guarantee.
-template <class T>
-void ReserveGrowing(std::vector<T>& Storage, size_t Entries) {
+template <class TVector>
+void ReserveGrowing(TVector& Storage, size_t Entries) {
   if (Entries > Storage.capacity()) {
     const size_t doubled = std::min(Storage.max_size(), 2 * Storage.capacity());
     Storage.reserve(std::max(Entries, doubled));
@@ -56,7 +60,8 @@ void ReserveGrowing(std::vector<T>& Storage, size_t Entries) {
 
 // Sets the number of entries; the allocation behind them at least doubles
 // when it must grow. Strong guarantee: on an exception nothing changed.
-void ResizeStorage(std::vector<TLandMark>& Storage, size_t Entries) {
+template <class TStorage>
+void ResizeStorage(TStorage& Storage, size_t Entries) {
   ReserveGrowing(Storage, Entries);
   Storage.resize(Entries);
 }
@@ -76,9 +81,9 @@ String IndexText(int32_t Value) { return Utf8ToString(std::to_string(Value)); }
 // keep their index where it stays within the new count. A handler that
 // changes the list meanwhile cannot make this step leave the storage.
 // Spots (one per landmark) are moved and cut in step.
-template <class TSpotArrays, class Match, class Ask>
-int32_t RemoveMarked(std::vector<TLandMark>& Storage, TSpotArrays& Spots, int32_t& Count,
-                     const Match& Matches, const Ask& IsAllowed) {
+template <class TStorage, class TSpotArrays, class Match, class Ask>
+int32_t RemoveMarked(TStorage& Storage, TSpotArrays& Spots, int32_t& Count, const Match& Matches,
+                     const Ask& IsAllowed) {
   TBitFld marked;
   marked.SetSize(Count);
   int32_t removed = 0;
@@ -131,7 +136,7 @@ TLandMarkList::TLandMarkList() : FLandMarks(kCapacityStep) {
 
 void TLandMarkList::Assign(const TLandMarkList& Source) {
   if (&Source == this) return;
-  std::vector<TLandMark> landMarks;
+  TStorage landMarks;
   TSpots spots;
   TLandMark defaultLM;
   try {
@@ -426,6 +431,33 @@ void TLandMarkList::Append(const TLandMark& LandMark) {
 void TLandMarkList::TSpots::Reserve(size_t Count) {
   ReserveGrowing(FPositions, Count);
   ReserveGrowing(FClasses, Count);
+}
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+}  // namespace
+
+void* TLandMarkList::AllocateBlock(size_t Count, size_t Size) {
+  // No object may exceed PTRDIFF_MAX bytes (rounded up to whole huge pages).
+  constexpr auto kMaxBytes = static_cast<size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+  if (Count > (kMaxBytes - kHugePage) / Size) throw std::bad_alloc();
+  const size_t bytes = Count * Size;
+  if (bytes < kHugePage) return ::operator new(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* const block = std::aligned_alloc(kHugePage, rounded);
+  if (block == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(block, rounded, MADV_HUGEPAGE);  // a request: a refusal costs only speed
+#endif
+  return block;
+}
+
+void TLandMarkList::FreeBlock(void* Block, size_t Bytes) noexcept {
+  if (Bytes < kHugePage) {
+    ::operator delete(Block);
+  } else {
+    std::free(Block);
+  }
 }
 
 void TLandMarkList::ShrinkIfEmpty() {

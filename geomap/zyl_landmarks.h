@@ -185,6 +185,24 @@ class ZYL_API TLandMarkList {
   // The map view's landmark layer scans FSpots rather than the records.
   friend class geomap_detail::TViewLandmarks;
 
+  // Allocator of the storage. Blocks of 2 MiB and more are aligned to 2 MiB
+  // and offered to the system for huge pages (where it has them): a long
+  // list then grows with far fewer page faults, and the landmark layer,
+  // which reads records scattered over the whole block, misses the address
+  // translation cache far less often.
+  template <class T>
+  struct TBlockAllocator {
+    using value_type = T;
+    TBlockAllocator() = default;
+    template <class U>
+    TBlockAllocator(const TBlockAllocator<U>&) noexcept {}  // NOLINT
+    T* allocate(size_t Count) { return static_cast<T*>(AllocateBlock(Count, sizeof(T))); }
+    void deallocate(T* Block, size_t Count) noexcept { FreeBlock(Block, Count * sizeof(T)); }
+    friend bool operator==(const TBlockAllocator&, const TBlockAllocator&) noexcept { return true; }
+  };
+  static void* AllocateBlock(size_t Count, size_t Size);
+  static void FreeBlock(void* Block, size_t Bytes) noexcept;
+
   // Position and class of every landmark, in two arrays of their own: what
   // the searches and the landmark layer's passes over the whole list read.
   // A pass over the classes alone reads a 240th of the records' memory, one
@@ -227,7 +245,7 @@ class ZYL_API TLandMarkList {
     }
 
    private:
-    std::vector<TPosition> FPositions;
+    std::vector<TPosition, TBlockAllocator<TPosition>> FPositions;
     std::vector<uint8_t> FClasses;
   };
 
@@ -246,7 +264,8 @@ class ZYL_API TLandMarkList {
   TLandMarkActionEvent FOnLMAction;
 
   int32_t FNumLandMarks = 0;
-  std::vector<TLandMark> FLandMarks;  // entry i at [i - 1]; size = capacity
+  using TStorage = std::vector<TLandMark, TBlockAllocator<TLandMark>>;
+  TStorage FLandMarks;  // entry i at [i - 1]; size = capacity
   TSpots FSpots;
   TLandMark FDefaultLM;
   std::array<bool, 256> FLMClassVisible{};

@@ -21,6 +21,7 @@ PACKAGES=(
   poppler-utils               # printing tests rasterise the PDF output (pdftoppm)
   libpugixml-dev              # GPX import and export; benchmark peer of the landmark reader
   nlohmann-json3-dev          # GeoJSON import and export
+  xplanet-images              # sample atlas: the equirectangular earth image
 )
 
 missing=()
@@ -29,13 +30,22 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# npm fetches the sample atlas's boundary data; any Node.js that brings it will do.
+if ! command -v npm >/dev/null; then missing+=(npm); fi
 
-if ((${#missing[@]} == 0)); then
-  exit 0
+if ((${#missing[@]} > 0)); then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Natural Earth boundaries for the sample atlas, pinned by data/package-lock.json.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Without them (no network) only the sample atlas and its test are missing.
+if [[ ! -d "$root/data/node_modules/world-atlas" ]]; then
+  if ! npm ci --prefix "$root/data" --no-audit --no-fund --loglevel=error >/dev/null; then
+    echo "warning: npm could not install data/node_modules; the sample atlas test will be skipped" >&2
+  fi
+fi

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# The main job: builds the project and runs the zylgeo command-line tool on an
-# example (UTM, UPS, the ellipsoid catalogue, a datum shift, a country).
+# The main job: builds the viewer zylgeo-viewer and its sample atlas (a world
+# satellite map, continents and countries drawn from Natural Earth, the
+# capitals of the country table), then opens the atlas in the viewer. Without
+# a display it writes a snapshot of the atlas instead and prints its path.
+#
+#   scripts/run.sh [viewer arguments...]
+#
+# Arguments go to the viewer (files or folders to open instead of the sample
+# atlas). ZYL_BUILD_ROOT chooses the build folder (default: build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${ZYL_BUILD_ROOT:-$root/build}/release
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Release
-zylgeo="$dir/tools/zylgeo/zylgeo"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target zylgeo zylgeo-viewer
 
-set -x
-"$zylgeo" utm 52.5 13.4
-"$zylgeo" utm-inverse 391390.7313 5817855.2408 33
-"$zylgeo" ups -85 30
-printf '60 5\n78 20\n-33.9 18.4\n' | "$zylgeo" utm
-"$zylgeo" ellipsoids
-"$zylgeo" datum --from 183 --to 269 51.5 -0.1
-"$zylgeo" countries --code DE
+atlas=$dir/sample-atlas
+"$dir/tools/zylgeo/zylgeo" atlas build "$atlas"
+
+viewer=$dir/tools/zylgeo-viewer/zylgeo-viewer
+export ZYL_SAMPLE_ATLAS=$atlas
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+  exec "$viewer" "$@"
+fi
+echo "No display: writing a snapshot of the atlas instead."
+exec "$viewer" --snapshot "$dir/sample-atlas.png" --size 1280x720 "$@"

@@ -64,10 +64,18 @@ namespace {
 
 using namespace db;
 
-const OptionSpec kDbOptions[] = {
-    {"description", 'd', true}, {"altitude", 'a', true}, {"class", 'c', true}, {"tag", 't', true},
-    {"state", 's', true},       {"date", 0, true},       {"id", 0, true},      {"name", 'n', true},
-    {"kind", 'k', true},        {"box", 'b', true}};
+const OptionSpec kDbOptions[] = {{"description", 'd', true},
+                                 {"altitude", 'a', true},
+                                 {"class", 'c', true},
+                                 {"tag", 't', true},
+                                 {"state", 's', true},
+                                 {"date", 0, true},
+                                 {"id", 0, true},
+                                 {"name", 'n', true},
+                                 {"kind", 'k', true},
+                                 {"box", 'b', true},
+                                 {"object", 0, true},
+                                 {"name-property", 0, true}};
 
 // Opens the database named by the first positional argument; it must exist.
 bool OpenExisting(std::string_view sub, const ParsedArgs& parsed, TGeoDB& Db, Io& io) {
@@ -240,7 +248,8 @@ const Sub kSubs[] = {{"create", RunCreate},
                      {"check", RunCheck},
                      {"compact", RunCompact},
                      {"export-geojson", RunExportGeojson},
-                     {"import-geojson", RunImportGeojson}};
+                     {"import-geojson", RunImportGeojson},
+                     {"import-topojson", RunImportTopojson}};
 
 int RunDb(Args args, Io& io) {
   if (args.empty()) return UsageError("db", "give a subcommand", io);
@@ -287,6 +296,12 @@ const Command kDbCommand{
     "                                     without OUT)\n"
     "  import-geojson FILE [IN]           adds the features of a GeoJSON file (standard\n"
     "                                     input without IN)\n"
+    "  import-topojson FILE [IN] [--object NAME] [--kind K] [--name-property P]\n"
+    "           [--tag N]                 adds every ring (closed; class 0 outer, 1 hole)\n"
+    "                                     and line of a TopoJSON topology, of one object or\n"
+    "                                     all; kind border, names from property 'name' (else\n"
+    "                                     the identifier, else the object's name);\n"
+    "                                     standard input without IN\n"
     "\n"
     "Entry lines: entry number, identifier, kind, name, southern and northern\n"
     "latitude, western and eastern longitude, then the number of polygon points or\n"

@@ -32,5 +32,6 @@ int Fail(std::string_view sub, std::string_view message, Io& io, int code);
 int RunCheck(const ParsedArgs& parsed, Io& io);
 int RunExportGeojson(const ParsedArgs& parsed, Io& io);
 int RunImportGeojson(const ParsedArgs& parsed, Io& io);
+int RunImportTopojson(const ParsedArgs& parsed, Io& io);
 
 }  // namespace zyl::cli::db

@@ -15,13 +15,13 @@
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_files.h"
 #include "support/zyl_filesys.h"
+#include "tools/zylgeo/cli_json.h"
 #include "tools/zylgeo/cmd_db.h"
 
 namespace zyl::cli::db {
 
 namespace {
 
-using Json = nlohmann::json;
 // Members keep the order they are written in, as GIS tools show them.
 using OrderedJson = nlohmann::ordered_json;
 
@@ -114,56 +114,12 @@ namespace {
 
 // ---- Import -------------------------------------------------------------------
 
-// The parser builds its tree without recursion, but copying and destroying
-// a tree nested this deep would still recurse; no GeoJSON comes near it.
-constexpr int kMaxDepth = 512;
-
-struct TooDeep {};
-
-// The document, or false with a message naming the byte where it breaks.
-bool ParseJson(const std::string& Text, Json& Out, std::string& Error) {
-  const Json::parser_callback_t limit = [](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= kMaxDepth) {
-      throw TooDeep{};
-    }
-    return true;
-  };
-  try {
-    Out = Json::parse(Text, limit);
-    return true;
-  } catch (const TooDeep&) {
-    Error = "invalid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels";
-  } catch (const Json::parse_error& e) {
-    // what(): "[json.exception.parse_error.101] parse error at line 1, column 2: DETAIL"
-    std::string detail = e.what();
-    if (const size_t at = detail.find(": "); at != std::string::npos) detail.erase(0, at + 2);
-    Error = "invalid JSON at byte " + std::to_string(e.byte) + ": " + detail;
-  } catch (const Json::exception& e) {
-    // A number beyond the double range.
-    std::string detail = e.what();
-    if (const size_t at = detail.find("] "); at != std::string::npos) detail.erase(0, at + 2);
-    Error = "invalid JSON: " + detail;
-  }
-  return false;
-}
-
-const Json* Member(const Json* Object, const char* Key) {
-  if (Object == nullptr || !Object->is_object()) return nullptr;
-  const auto it = Object->find(Key);
-  return it != Object->end() ? &*it : nullptr;
-}
-
-std::string StringOr(const Json* Value, std::string Default) {
-  return Value && Value->is_string() ? Value->get<std::string>() : std::move(Default);
-}
-
 // A position is [longitude, latitude]; one off the globe would turn into an
 // infinite or meaningless box.
 bool ReadPosition(const Json& J, TSCoords& P) {
   if (!J.is_array() || J.size() < 2 || !J[0].is_number() || !J[1].is_number()) return false;
   const double lon = J[0].get<double>(), lat = J[1].get<double>();
-  if (std::fabs(lon) > 180 || std::fabs(lat) > 90) return false;
+  if (!OnGlobe(lon, lat)) return false;
   P = {float(lat), float(lon)};
   return true;
 }
@@ -220,30 +176,8 @@ bool ImportFeature(TGeoDB& Db, const Json& F, std::string& Why) {
       static_cast<int32_t>(std::clamp(NumberOr(props, "tag", 0), -2147483648.0, 2147483647.0));
   const auto state =
       static_cast<int32_t>(std::clamp(NumberOr(props, "state", 0), -2147483648.0, 2147483647.0));
-  switch (kind) {
-    case gitTown:
-      if (poly.size() != 1) return Why = "a town needs a Point", false;
-      Db.AddTown(name, date, state, poly[0], float(alt), cls, tag);
-      break;
-    case gitBorder:
-      Db.AddBorder(name, poly, closed, date, state, 0, 0, 0, 0, float(alt), cls, tag);
-      break;
-    case gitCity:
-      Db.AddCity(name, poly, closed, date, state, 0, 0, 0, 0, float(alt), cls, tag);
-      break;
-    case gitLake:
-      Db.AddLake(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
-      break;
-    case gitRiver:
-      Db.AddRiver(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
-      break;
-    case gitRoad:
-      Db.AddRoad(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
-      break;
-    default:
-      Db.AddRoute(name, poly, date, state, 0, 0, 0, 0, float(alt), cls, tag);
-      break;
-  }
+  if (kind == gitTown && poly.size() != 1) return Why = "a town needs a Point", false;
+  AddGeometryEntry(Db, kind, name, poly, closed, {date, state, float(alt), cls, tag});
   return true;
 }
 
@@ -276,11 +210,7 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
     return Fail("import-geojson", "not a GeoJSON Feature or FeatureCollection", io, kExitUsage);
   }
   TGeoDB db(nullptr);
-  // A bulk load: one session, nothing synced per feature; made durable once
-  // at the end.
-  db.SetSyncWrites(false);
-  db.SetDBName(Utf8ToString(parsed.positional[0]));
-  db.SetLazyWrite(true);
+  BeginBulkLoad(db, Utf8ToString(parsed.positional[0]));
   int added = 0, skipped = 0;
   for (size_t i = 0; i < features.size(); ++i) {
     std::string why;
@@ -291,8 +221,7 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
       io.err << "zylgeo db import-geojson: feature " << i + 1 << ": " << why << ", skipped\n";
     }
   }
-  db.SetLazyWrite(false);
-  db.SetSyncWrites(true);
+  EndBulkLoad(db);
   io.out << "added " << added << ", skipped " << skipped << '\n';
   return skipped == 0 ? kExitOk : kExitUsage;
 }

@@ -1,8 +1,10 @@
-// Fuzz target for `zylgeo db import-geojson`: each input is the GeoJSON text
-// on the tool's standard input, imported into a new database. Beyond the
-// sanitizers' checks it stops on: an exit code other than success or "bad
-// input", an import that reports success with something skipped, and a
-// database whose reopening does not hold exactly the entries reported added.
+// Fuzz target for the tool's imports of outside text into a database,
+// `zylgeo db ZYL_FUZZ_IMPORT` (import-geojson, import-topojson): each input
+// is the text on the tool's standard input, imported into a new database.
+// Beyond the sanitizers' checks it stops on: an exit code other than success
+// or "bad input", an import that reports success with something skipped, and
+// a database whose reopening does not hold exactly the entries reported
+// added. The reports read "added N ..., skipped M".
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +22,7 @@ namespace {
 
 void Require(bool Ok, const char* What, const std::string& Detail) {
   if (!Ok) {
-    std::fprintf(stderr, "fuzz_geojson_import: %s\n%s\n", What, Detail.c_str());
+    std::fprintf(stderr, "fuzz_db_import (" ZYL_FUZZ_IMPORT "): %s\n%s\n", What, Detail.c_str());
     std::abort();
   }
 }
@@ -30,7 +32,7 @@ const std::filesystem::path& WorkDir() {
     // A memory file system when there is one: every input makes a database.
     const std::filesystem::path shm("/dev/shm");
     auto d = (std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
-             ("fuzz_geojson_" + std::to_string(::getpid()));
+             ("fuzz_db_import_" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     return d;
   }();
@@ -47,12 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(Data), Size));
   std::ostringstream out, err;
   zyl::cli::Io io{in, out, err};
-  const std::string_view args[] = {"db", "import-geojson", base};
+  const std::string_view args[] = {"db", ZYL_FUZZ_IMPORT, base};
   const int rc = zyl::cli::RunTool(args, io);
   Require(rc == zyl::cli::kExitOk || rc == zyl::cli::kExitUsage, "unexpected exit code", err.str());
 
+  const std::string report = out.str();
+  const std::size_t skippedAt = report.find(", skipped ");
   int added = 0, skipped = 0;
-  if (std::sscanf(out.str().c_str(), "added %d, skipped %d", &added, &skipped) == 2) {
+  if (std::sscanf(report.c_str(), "added %d", &added) == 1 && skippedAt != std::string::npos &&
+      std::sscanf(report.c_str() + skippedAt, ", skipped %d", &skipped) == 1) {
     Require(rc == zyl::cli::kExitUsage || skipped == 0, "success reported with skipped features",
             out.str());
     zyl::TGeoDB db(nullptr);

@@ -1,0 +1,99 @@
+// Helpers of the viewer tests: calibrated maps written with the library
+// (an equirectangular calibration file and a bitmap of four coloured
+// quadrants) and colour checks on rendered pictures.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "geomap/zyl_geomap.h"
+#include "tests/vcl/vcl_test_util.h"
+
+namespace zylviewer::test {
+
+namespace fs = std::filesystem;
+
+/// A map of the latitude/longitude rectangle on a Width by Height image.
+struct TMapSpec {
+  std::string File;     ///< calibration file name inside the folder
+  std::string Caption;  ///< caption of the set
+  std::string Image;    ///< bitmap file name written into the set ("" none)
+  double LatLo, LonLo, LatHi, LonHi;
+  int32_t Width, Height;
+  double Resolution;  ///< metres per pixel written into the set
+};
+
+/// Colours of the quadrants: top-left, top-right, bottom-left, bottom-right.
+struct TQuadrants {
+  QColor TopLeft, TopRight, BottomLeft, BottomRight;
+};
+
+inline zyl::TColor ToTColor(const QColor& C) { return zyl::RGB(C.red(), C.green(), C.blue()); }
+
+/// Writes the calibration file of Spec (cmEquiRect, tied at the image's
+/// corners, so that pixel (x, y) is latitude LatHi - y * (LatHi - LatLo) /
+/// Height, longitude LonLo + x * (LonHi - LonLo) / Width) and, when Spec
+/// names an image, its bitmap split into quadrants at (SplitX, SplitY).
+/// Returns the calibration file's path.
+inline fs::path WriteMap(const fs::path& Folder, const TMapSpec& Spec, const TQuadrants& Colours,
+                         int32_t SplitX, int32_t SplitY) {
+  zyl::TCalibData d;
+  d.MapFName = zyl::test::U16(Spec.Image);
+  d.Caption = zyl::test::U16(Spec.Caption);
+  d.Corners = {zyl::TCoords{Spec.LatHi, Spec.LonLo}, zyl::TCoords{Spec.LatLo, Spec.LonLo},
+               zyl::TCoords{Spec.LatLo, Spec.LonHi}, zyl::TCoords{Spec.LatHi, Spec.LonHi}};
+  d.Resolution = Spec.Resolution;
+  const zyl::TCalQuad quads[] = {{Spec.LatHi, Spec.LonLo, 0, 0},
+                                 {Spec.LatHi, Spec.LonHi, Spec.Width, 0},
+                                 {Spec.LatLo, Spec.LonLo, 0, Spec.Height},
+                                 {Spec.LatLo, Spec.LonHi, Spec.Width, Spec.Height}};
+  for (const zyl::TCalQuad& q : quads) d.CalQuads[++d.NumCalQuads] = q;
+  const fs::path name = Folder / Spec.File;
+  zyl::TTextFile f;
+  f.Rewrite(name.u16string());
+  zyl::WriteRawCalDataToOpenXMLFile(f, true, u"", d, zyl::cmEquiRect);
+  f.Close();
+  if (!Spec.Image.empty()) {
+    zyl::TBitmap b;
+    b.SetPixelFormat(zyl::pf24bit);
+    b.SetSize(Spec.Width, Spec.Height);
+    zyl::TCanvas* c = b.Canvas();
+    const struct {
+      QColor Colour;
+      zyl::TRect Area;
+    } parts[] = {{Colours.TopLeft, zyl::Rect(0, 0, SplitX, SplitY)},
+                 {Colours.TopRight, zyl::Rect(SplitX, 0, Spec.Width, SplitY)},
+                 {Colours.BottomLeft, zyl::Rect(0, SplitY, SplitX, Spec.Height)},
+                 {Colours.BottomRight, zyl::Rect(SplitX, SplitY, Spec.Width, Spec.Height)}};
+    for (const auto& p : parts) {
+      c->Brush()->SetColor(ToTColor(p.Colour));
+      c->FillRect(p.Area);
+    }
+    b.SaveToFile((Folder / Spec.Image).u16string());
+  }
+  return name;
+}
+
+/// Whether two colours differ by at most Tolerance in each channel.
+inline bool Near(const QColor& A, const QColor& B, int Tolerance = 8) {
+  return std::abs(A.red() - B.red()) <= Tolerance && std::abs(A.green() - B.green()) <= Tolerance &&
+         std::abs(A.blue() - B.blue()) <= Tolerance;
+}
+
+/// Whether Image has a pixel near Colour within Radius pixels of (X, Y).
+inline ::testing::AssertionResult ColourNear(const QImage& Image, int X, int Y,
+                                             const QColor& Colour, int Radius = 1) {
+  for (int y = Y - Radius; y <= Y + Radius; ++y)
+    for (int x = X - Radius; x <= X + Radius; ++x)
+      if (Image.valid(x, y) && Near(Image.pixelColor(x, y), Colour))
+        return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "no pixel of " << Colour.name().toStdString() << " within " << Radius << " of (" << X
+         << ", " << Y << "); there: "
+         << (Image.valid(X, Y) ? Image.pixelColor(X, Y).name().toStdString() : "outside");
+}
+
+}  // namespace zylviewer::test

@@ -1,0 +1,255 @@
+#include "viewer_window.h"
+
+#include <QActionGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QUrl>
+#include <functional>
+
+#include "platform/vcl/zyl_qtwidget.h"
+#include "viewer_files.h"
+#include "viewer_status.h"
+
+namespace zylviewer {
+
+namespace {
+
+const QString kTitle = QStringLiteral("zylgeo viewer");
+
+QStringList LocalFiles(const QMimeData* Data) {
+  QStringList files;
+  if (Data == nullptr) return files;
+  for (const QUrl& url : Data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
+}  // namespace
+
+TViewerWindow::TViewerWindow() : FAtlas(std::make_unique<zyl::TGeoAtlas>(nullptr)) {
+  setWindowTitle(kTitle);
+  setAcceptDrops(true);
+  setCentralWidget(zyl::NativeWidget(FAtlas.get()));
+  zyl::TGeoMap& view = *FAtlas->CurrentMap();
+  view.SetWheelZoom(true);
+  // Qt cannot carry exceptions through its loop: the platform hands those of
+  // control handlers (paint, mouse, selector) here.
+  zyl::Application->SetOnException(
+      [this](zyl::TObject*, const std::exception& e) { ShowError(QString::fromUtf8(e.what())); });
+  BuildFileMenu();
+  BuildViewMenu();
+  BuildStatusBar();
+  resize(1000, 720);
+}
+
+TViewerWindow::~TViewerWindow() {
+  zyl::Application->SetOnException(nullptr);
+  takeCentralWidget();  // the atlas owns its widget
+}
+
+void TViewerWindow::Open(const QStringList& Paths) {
+  if (Paths.isEmpty()) return;
+  const TOpenReport report = OpenPaths(*FAtlas, Paths);
+  UpdateStatus();
+  if (!report.Errors.isEmpty()) ShowError(ErrorText(report));
+}
+
+QString TViewerWindow::PositionText() const { return FPosition->text(); }
+QString TViewerWindow::MapText() const { return FMap->text(); }
+
+void TViewerWindow::dragEnterEvent(QDragEnterEvent* Event) {
+  if (!LocalFiles(Event->mimeData()).isEmpty()) Event->acceptProposedAction();
+}
+
+void TViewerWindow::dropEvent(QDropEvent* Event) {
+  const QStringList files = LocalFiles(Event->mimeData());
+  if (files.isEmpty()) return;
+  Event->acceptProposedAction();
+  Open(files);
+}
+
+void TViewerWindow::BuildFileMenu() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addAction(QStringLiteral("&Open calibration file(s)..."), QKeySequence::Open, [this] {
+    Open(QFileDialog::getOpenFileNames(this, QStringLiteral("Open calibration files"), QString(),
+                                       QStringLiteral("Calibration files (*.xml);;All files (*)")));
+  });
+  file->addAction(QStringLiteral("Open &folder..."), [this] {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Open a folder of maps"));
+    if (!folder.isEmpty()) Open({folder});
+  });
+  file->addAction(QStringLiteral("Open &landmarks..."), [this] {
+    Open(QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Open landmarks"), QString(),
+        QStringLiteral("Landmarks (*.xml *.gpx *.geojson *.json);;All files (*)")));
+  });
+  file->addSeparator();
+  file->addAction(QStringLiteral("&Copy to clipboard"), QKeySequence::Copy,
+                  [this] { Run([this] { FAtlas->CurrentMap()->CopyToClipboard(); }); });
+  file->addAction(QStringLiteral("&Print to PDF..."), QKeySequence::Print, [this] {
+    const QString name =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF"),
+                                     QStringLiteral("map.pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (name.isEmpty()) return;
+    Run([this, &name] {
+      zyl::TGeoMap& view = *FAtlas->CurrentMap();
+      zyl::Printer()->SetOutputFileName(name.toStdU16String());
+      zyl::Printer()->SetTitle(view.Caption());
+      view.PrintIt(0);  // as large as the page allows
+      statusBar()->showMessage(QStringLiteral("Printed to ") + name, 5000);
+    });
+  });
+  file->addSeparator();
+  file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+}
+
+void TViewerWindow::BuildViewMenu() {
+  zyl::TGeoMap& view = *FAtlas->CurrentMap();
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("&View"));
+  QMenu* overlay = menu->addMenu(QStringLiteral("&Overlay"));
+  auto* overlays = new QActionGroup(this);
+  const std::pair<const char*, zyl::TShowGrat> choices[] = {{"&None", zyl::sgNone},
+                                                            {"&Graticule lines", zyl::sgLines},
+                                                            {"&UTM grid", zyl::sgUTMGrid},
+                                                            {"&Calibration points", zyl::sgPoints}};
+  for (const auto& [title, value] : choices) {
+    QAction* a = overlay->addAction(QString::fromUtf8(title), [this, v = value] {
+      Run([this, v] { FAtlas->CurrentMap()->SetShowGraticule(v); });
+    });
+    a->setCheckable(true);
+    a->setChecked(value == view.ShowGraticule());
+    overlays->addAction(a);
+  }
+  menu->addSeparator();
+  QAction* in = menu->addAction(QStringLiteral("Zoom &in"), [this] { ZoomBy(1.25); });
+  in->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
+  QAction* out = menu->addAction(QStringLiteral("Zoom &out"), [this] { ZoomBy(0.8); });
+  out->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
+  QAction* fit = menu->addAction(QStringLiteral("Zoom to &fit"),
+                                 [this] { Run([this] { FAtlas->CurrentMap()->ZoomFitPage(); }); });
+  fit->setShortcut(QKeySequence(Qt::Key_0));
+  menu->addSeparator();
+  auto* modes = new QActionGroup(this);
+  FPointerMode = menu->addAction(QStringLiteral("&Pointer mode"), [this] { SetZoomMode(false); });
+  FZoomMode = menu->addAction(QStringLiteral("&Zoom mode"), [this] { SetZoomMode(true); });
+  for (QAction* a : {FPointerMode, FZoomMode}) {
+    a->setCheckable(true);
+    modes->addAction(a);
+  }
+  SyncModeActions();
+  // The panel's own buttons switch the mode too.
+  FAtlas->SetOnZoomButClick([this](zyl::TObject*) { SyncModeActions(); });
+  FAtlas->SetOnPointerButClick([this](zyl::TObject*) { SyncModeActions(); });
+  // The view shows a map without its image silently: say what is missing.
+  FAtlas->SetOnCBoxMapsChange([this](zyl::TObject*) {
+    const zyl::TGeoMap& shown = *FAtlas->CurrentMap();
+    if (shown.MapImgWidth() == 0)
+      ShowError(QStringLiteral("Map image \"%1\" not found")
+                    .arg(QString::fromStdU16String(shown.CalibData().MapFName)));
+  });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addAction(QStringLiteral("&About"), [this] {
+    QMessageBox::about(this, kTitle,
+                       QStringLiteral("<b>zylgeo viewer</b><p>An atlas of calibrated maps: "
+                                      "open calibration files or folders, switch and zoom "
+                                      "between maps, show GPS waypoints and tracks.</p>"
+                                      "<p>Wheel: zoom. Drag: pan. Zoom mode: left click a "
+                                      "more detailed map, right click a less detailed one.</p>"));
+  });
+}
+
+void TViewerWindow::BuildStatusBar() {
+  FPosition = new QLabel;  // filled once the pointer moves over the view
+  FMap = new QLabel(QStringLiteral("no map"));
+  FProgress = new QProgressBar;
+  FProgress->setRange(0, 100);
+  FProgress->setMaximumWidth(160);
+  FProgress->hide();
+  statusBar()->addWidget(FPosition, 1);
+  statusBar()->addPermanentWidget(FProgress);
+  statusBar()->addPermanentWidget(FMap);
+
+  zyl::TGeoMap& view = *FAtlas->CurrentMap();
+  FAtlas->SetOnMouseMove([this](zyl::TObject*, zyl::TShiftState, int32_t X, int32_t Y) {
+    FMouseX = X;
+    FMouseY = Y;
+    UpdateStatus();
+  });
+  // Every repaint follows a map switch, zoom or pan: what lies under the
+  // resting cursor changes with it.
+  view.SetOnBeforeRenderData([this](zyl::TObject*, zyl::TCanvas*) { UpdateStatus(); });
+  view.SetOnDataLoading([this](zyl::TObject*, zyl::TProgressStage Stage, uint8_t Percent, bool,
+                               const zyl::TRect&, const zyl::String&) {
+    // The loader runs inside a command: only the bar itself is repainted,
+    // never the view that is being loaded.
+    if (Stage == zyl::psEnding) {
+      FProgress->hide();
+      return;
+    }
+    FProgress->setValue(Percent);
+    if (!FProgress->isVisible()) FProgress->show();
+    FProgress->repaint();
+  });
+}
+
+void TViewerWindow::Run(const std::function<void()>& Command) {
+  try {
+    Command();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TViewerWindow::ShowError(const QString& Text) {
+  FProgress->hide();
+  QMessageBox::warning(this, kTitle, Text);
+}
+
+// Zooms about the map pixel in the middle of the view.
+void TViewerWindow::ZoomBy(double Factor) {
+  Run([this, Factor] {
+    zyl::TGeoMap& view = *FAtlas->CurrentMap();
+    if (view.MapImgWidth() == 0) return;
+    const zyl::TPoint centre =
+        view.ControlToMapImage(zyl::TPoint{view.Width() / 2, view.Height() / 2});
+    view.SetSuppressPaint(true);  // one repaint for both changes
+    try {
+      view.SetMagnification(view.Magnification() * Factor);
+      view.BringMapPixelToCenter(centre);
+    } catch (...) {
+      view.SetSuppressPaint(false);
+      throw;
+    }
+    view.SetSuppressPaint(false);
+  });
+}
+
+void TViewerWindow::SetZoomMode(bool Zoom) {
+  // Clicking the panel's button applies the mode the atlas's own way.
+  zyl::TSpeedButton* button = Zoom ? FAtlas->ZoomButton() : FAtlas->PointerButton();
+  if (!button->Down()) button->Click();
+  SyncModeActions();
+}
+
+void TViewerWindow::SyncModeActions() {
+  const bool zoom = FAtlas->ZoomButton()->Down();
+  FZoomMode->setChecked(zoom);
+  FPointerMode->setChecked(!zoom);
+}
+
+void TViewerWindow::UpdateStatus() {
+  const zyl::TGeoMap& view = *FAtlas->CurrentMap();
+  FMap->setText(MapStatus(*FAtlas));
+  if (FMouseX >= 0) FPosition->setText(PositionStatus(view, FMouseX, FMouseY));
+}
+
+}  // namespace zylviewer

@@ -1,0 +1,60 @@
+// The viewer's main window: the atlas control in the centre, menus, the
+// status bar (cursor position, current map, image loading progress) and
+// file drops.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "geoatlas/zyl_geoatlas.h"
+
+class QAction;
+class QLabel;
+class QProgressBar;
+
+namespace zylviewer {
+
+class TViewerWindow : public QMainWindow {
+ public:
+  TViewerWindow();
+  ~TViewerWindow() override;
+  TViewerWindow(const TViewerWindow&) = delete;
+  TViewerWindow& operator=(const TViewerWindow&) = delete;
+
+  /// Opens files and folders (see OpenPaths); errors are shown in a message
+  /// box after all paths were tried.
+  void Open(const QStringList& Paths);
+
+  zyl::TGeoAtlas& Atlas() { return *FAtlas; }
+  /// The status bar's texts: the cursor position and the shown map.
+  QString PositionText() const;
+  QString MapText() const;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  void BuildFileMenu();
+  void BuildViewMenu();
+  void BuildStatusBar();
+  // Runs a command; an error is shown instead of leaving through Qt.
+  void Run(const std::function<void()>& Command);
+  void ShowError(const QString& Text);
+  void ZoomBy(double Factor);
+  void SetZoomMode(bool Zoom);
+  void SyncModeActions();
+  void UpdateStatus();
+
+  std::unique_ptr<zyl::TGeoAtlas> FAtlas;
+  QLabel* FPosition = nullptr;
+  QLabel* FMap = nullptr;
+  QProgressBar* FProgress = nullptr;
+  QAction* FPointerMode = nullptr;
+  QAction* FZoomMode = nullptr;
+  int32_t FMouseX = -1, FMouseY = -1;  // last cursor position on the view
+};
+
+}  // namespace zylviewer
