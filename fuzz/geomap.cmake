@@ -13,3 +13,7 @@ if(TARGET zylgeo_exchange)
   zyl_add_fuzzer(fuzz_lmgeojson_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_lmgeojson_import.cpp
     DEPS zylgeo::exchange)
 endif()
+# The landmark file's byte scanner against the general reader (the objects:
+# the scanner is internal to the library).
+zyl_add_fuzzer(fuzz_lmfile_fastpath SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_lmfile_fastpath.cpp
+  DEPS zylgeo_core_objects)

@@ -19,10 +19,6 @@ bool SameNameIgnoringAsciiCase(const String& A, const String& B) noexcept {
                     [](char16_t a, char16_t b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
-// A caption no calibration file can give (the reader takes it from one line
-// and the writer refuses line breaks): while it stays, the loader read nothing.
-constexpr char16_t kNothingRead[] = u"\n<not read>\n";
-
 // The glyph pair of a speed button from a bitmap resource of the library.
 void LoadGlyphs(TSpeedButton& Button, const String& Resource) {
   TBitmap glyphs;
@@ -160,23 +156,18 @@ void TGeoAtlas::UnregisterMap(int32_t index) {
 
 bool TGeoAtlas::LoadMap(int32_t Index, bool SelectEntry) {
   FCurrentMapIdx = Index;
-  // The view's loader reports false for sets of the point-based models
-  // although it read them; whether it read a set shows in the record's
-  // caption, which every read set replaces.
-  const String previousCaption = FGeoMap->Caption();
-  FGeoMap->SetCaption(kNothingRead);
   // The loader paints before it refits and the selection follows it: one
   // repaint at the end shows the refitted map with the right outlines.
   const bool held = FGeoMap->SuppressPaint();
   FGeoMap->SetSuppressPaint(true);
   bool loaded = false;
   try {
-    const bool usable = FGeoMap->LoadCalDataFromXML(FRegMaps[Index].MapFName, u"");
-    loaded = usable || FGeoMap->Caption() != kNothingRead;
-    if (!loaded) FGeoMap->SetCaption(previousCaption);
+    // The loader reports false for sets of the point-based models although
+    // it read them: what counts here is that the set was read.
+    FGeoMap->LoadCalDataFromXML(FRegMaps[Index].MapFName, u"");
+    loaded = FGeoMap->LastReadFoundSet();
     if (loaded && SelectEntry) FCboxMaps->SetItemIndex(Index - 1);
   } catch (...) {
-    if (FGeoMap->Caption() == kNothingRead) FGeoMap->SetCaption(previousCaption);
     FGeoMap->SetSuppressPaint(held);
     throw;
   }

@@ -353,8 +353,10 @@ bool ParseCalibData(TStream* InStream, const String& DataID, TCalibData& CalData
 }
 
 bool TGeoCalibration::ReadCalSet(TXMLSource& Source, const String& DataID) {
+  FSetRead = false;
   THeaderLine header;
   if (!FindHeaderLine(Source, u"geomap", DataID, header)) return false;
+  FSetRead = true;
   bool present = false;
   FCalibModel = cmUndefined;
   const String model = HeaderAttribute(header, u"model=", true, present);
@@ -377,6 +379,7 @@ bool TGeoCalibration::ReadCalDataFromOpenXMLFile(TTextFile& File, const String& 
 }
 
 bool TGeoCalibration::LoadCalDataFromXML(const String& FName, const String& DataID) {
+  FSetRead = false;
   TTextFile file;
   try {
     file.Reset(FName);
@@ -387,6 +390,7 @@ bool TGeoCalibration::LoadCalDataFromXML(const String& FName, const String& Data
 }
 
 bool TGeoCalibration::LoadCalDataFromXML(TStream* InStream, const String& DataID) {
+  FSetRead = false;
   if (InStream == nullptr) return false;
   TStreamSource source(InStream);
   return ReadCalSet(source, DataID);

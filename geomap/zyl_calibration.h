@@ -297,6 +297,12 @@ class ZYL_API TGeoCalibration {
   bool LoadCalDataFromXML(TStream* InStream, const String& DataID);
   /// As above, reading an open text file from its current line.
   bool ReadCalDataFromOpenXMLFile(TTextFile& File, const String& DataID);
+  /// Whether the last of the three readers above found its data set and
+  /// read it into this calibration: true also when it returned false for a
+  /// set of a point-based model, false when the file could not be opened or
+  /// held no such set (the calibration then unchanged). A set that raised
+  /// counts as read.
+  bool LastReadFoundSet() const noexcept { return FSetRead; }
 
   // The writers store the map name MapImgFile() in the record (MapFName)
   // when a provider is set; without one the record's MapFName is written as
@@ -375,6 +381,7 @@ class ZYL_API TGeoCalibration {
   TCalibModel FCalibModel = cmUndefined;
   TCalQuad FBiQuadOops;
   TCalibLine FParaIpOops;
+  bool FSetRead = false;  // see LastReadFoundSet
   bool FRestoreBiQuadOK = false;
   bool FRestoreParaIpOK = false;
   TCalibData FCalibData;

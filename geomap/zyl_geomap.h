@@ -334,6 +334,9 @@ class ZYL_API TGeoMap : public TCustomControl {
   bool ReadCalDataFromOpenXMLFile(TTextFile& File, const String& DataID) {
     return FCalib.ReadCalDataFromOpenXMLFile(File, DataID);
   }
+  /// Whether the last calibration read found its set (also a set of a
+  /// point-based model, for which the readers return false).
+  bool LastReadFoundSet() const noexcept { return FCalib.LastReadFoundSet(); }
   void WriteCalDataToOpenXMLFile(TTextFile& File, bool WriteHeader, const String& DataID) {
     FCalib.WriteCalDataToOpenXMLFile(File, WriteHeader, DataID);
   }

@@ -10,12 +10,16 @@
 // times outside the years 1 to 9999.
 // Kinds and font styles outside their enumerations come back as lmCross and
 // without the extra style bits.
+// LoadLandMarks reads files in the writer's form with the byte scanner of
+// zyl_lmfastread.cpp and anything else with the text file reader; both give
+// the same landmarks.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "geomap/zyl_landmarks.h"
+#include "geomap/zyl_lmfastread_detail.h"
 #include "geomap/zyl_lmxml_detail.h"
 #include "platform/rtl/zyl_datetime.h"
 #include "platform/rtl/zyl_encoding.h"
@@ -25,14 +29,13 @@
 namespace zyl {
 
 using namespace lmxml_detail;
+using lmfast_detail::kStyleOrder;
 
 namespace {
 
 // Indexes in XMLTagList.
 constexpr int32_t kTagEndLandmarks = 6;
 constexpr int32_t kTagLandmark = 7;
-
-constexpr TFontStyle kStyleOrder[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
 
 String FloatText(double Value) {
   char buf[32];
@@ -44,14 +47,6 @@ String StylesText(TFontStyles Styles) {
   String text;
   for (const TFontStyle style : kStyleOrder) text += (Styles & style) != 0 ? u'1' : u'0';
   return text;
-}
-
-TFontStyles StylesFromText(const String& Text) {
-  TFontStyles styles = 0;
-  for (std::size_t i = 0; i < 4 && i < Text.size(); ++i) {
-    if (Text[i] == u'1') styles |= kStyleOrder[i];
-  }
-  return styles;
 }
 
 // Parts of Time rounded to the nearest second (the last second of the year
@@ -167,43 +162,37 @@ String LandmarkLine(const TLandMark& L) {
   return line;
 }
 
-double FloatAttribute(const String& Attributes, const String& Name) {
-  int32_t pos = 1;
-  return ParseFloatAt(XMLAttributeValue(Attributes, Name), true, 3, pos);
-}
+// The values of one tag's attribute text, converted by the general routines.
+struct TTextValues {
+  const TAttributeList& List;
 
-TLandMark LandmarkFromAttributes(const String& A) {
-  TLandMark L;
-  L.Latitude = FloatAttribute(A, u"lat");
-  L.Longitude = FloatAttribute(A, u"long");
-  L.Altitude = FloatAttribute(A, u"alti");
-  L.ClassFlag = static_cast<uint8_t>(IntAttribute(A, u"class"));
-  L.Tag = IntAttribute(A, u"usertag");
-  TSymbolProperties& s = L.SymbolProps;
-  s.FGColor = ScanHex(XMLAttributeValue(A, u"colorfg"));
-  s.BGColor = ScanHex(XMLAttributeValue(A, u"colorbg"));
-  s.Size = IntAttribute(A, u"size");
-  s.Transparent = IsTrueWord(XMLAttributeValue(A, u"transp"));
-  s.Direction = IntAttribute(A, u"dir");
-  s.Length = IntAttribute(A, u"leng");
-  s.Kind = KindFromName(XMLAttributeValue(A, u"element"));
-  L.Identifier = XMLAttributeValue(A, u"id");
-  int32_t errorPos = 0;
-  L.Time = ScanDateTime(XMLAttributeValue(A, u"date"), u"yyyymmddHHMMSS", lanEnglish, errorPos);
-  TLMTextProperties& c = L.Caption;
-  c.Text = XMLAttributeValue(A, u"captext");
-  c.Size = IntAttribute(A, u"capsize");
-  c.FontName = XMLAttributeValue(A, u"capfnm");
-  c.FGColor = ScanHex(XMLAttributeValue(A, u"capfgcol"));
-  c.BGColor = ScanHex(XMLAttributeValue(A, u"capbgcol"));
-  c.Transparent = IsTrueWord(XMLAttributeValue(A, u"captransp"));
-  c.Direction = IntAttribute(A, u"capdir");
-  c.dx = IntAttribute(A, u"capdx");
-  c.dy = IntAttribute(A, u"capdy");
-  c.HAlignment = static_cast<TAlignment>(static_cast<uint8_t>(IntAttribute(A, u"caphal")));
-  c.VAlignment = static_cast<TVerticalAlignment>(static_cast<uint8_t>(IntAttribute(A, u"capval")));
-  c.FontStyles = StylesFromText(XMLAttributeValue(A, u"capfst"));
-  return L;
+  const String& Text(lmfast_detail::TLmAttribute a) const {
+    return List.Value(lmfast_detail::kLmAttributeNames[a]);
+  }
+  double Float(lmfast_detail::TLmAttribute a) const {
+    int32_t pos = 1;
+    return ParseFloatAt(Text(a), true, 3, pos);
+  }
+  int32_t Int(lmfast_detail::TLmAttribute a) const {
+    int32_t pos = 1;
+    return ParseIntAt(Text(a), pos);
+  }
+  uint32_t Hex(lmfast_detail::TLmAttribute a) const { return ScanHex(Text(a)); }
+  bool Bool(lmfast_detail::TLmAttribute a) const { return IsTrueWord(Text(a)); }
+  TLandMarkElement Kind(lmfast_detail::TLmAttribute a) const { return KindFromName(Text(a)); }
+  TDateTime Date(lmfast_detail::TLmAttribute a) const {
+    int32_t errorPos = 0;
+    return ScanDateTime(Text(a), u"yyyymmddHHMMSS", lanEnglish, errorPos);
+  }
+  TFontStyles Styles(lmfast_detail::TLmAttribute a) const {
+    return lmfast_detail::StylesFromText(Text(a));
+  }
+};
+
+TLandMark LandmarkFromAttributes(const String& Attributes) {
+  const TAttributeList list(Attributes);
+  TTextValues values{list};
+  return lmfast_detail::BuildLandmark(values);
 }
 
 }  // namespace
@@ -215,7 +204,24 @@ bool TLandMarkList::LoadLandMarks(const String& FName, const String& DataID) {
   } catch (const EInOutError&) {
     return false;
   }
-  const bool found = ReadLandMarksFromOpenXMLFile(file, DataID);
+  // The byte scanner first; what it declines (a file not in the writer's
+  // form, or a read error) the text file reader reads from the start.
+  lmfast_detail::TFastRead result = lmfast_detail::TFastRead::Declined;
+  try {
+    TFileStream stream(FName, fmOpenRead);
+    result = lmfast_detail::FastReadLandmarks(
+        stream, DataID,
+        [this] {
+          FNumLandMarks = 0;
+          FHighLM = 0;
+          ShrinkIfEmpty();
+        },
+        [this](const TLandMark& L) { Append(L); });
+  } catch (const EInOutError&) {
+  }
+  const bool found = result == lmfast_detail::TFastRead::Declined
+                         ? ReadLandMarksFromOpenXMLFile(file, DataID)
+                         : result == lmfast_detail::TFastRead::Read;
   file.Close();
   Repaint();
   return found;

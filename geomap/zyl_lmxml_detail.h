@@ -3,9 +3,13 @@
 // name, Booleans as words and free texts between double quotes.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "geomap/zyl_calfile_detail.h"
 #include "geomap/zyl_geomaptypes.h"
@@ -21,9 +25,16 @@ inline String DecimalText(int64_t Value) {
 
 /// Kind named Name (ASCII case ignored); lmCross for any other text.
 inline TLandMarkElement KindFromName(const String& Name) {
+  // Lower-cased once: every element of a file asks.
+  static const auto lowerNames = [] {
+    std::array<String, lmUserDef + 1> names;
+    for (int k = lmPlus; k <= lmUserDef; ++k)
+      names[static_cast<std::size_t>(k)] = LowerAscii(LMTypeNames[k]);
+    return names;
+  }();
   const String lower = LowerAscii(Name);
   for (int k = lmPlus; k <= lmUserDef; ++k) {
-    if (LowerAscii(LMTypeNames[k]) == lower) return static_cast<TLandMarkElement>(k);
+    if (lowerNames[static_cast<std::size_t>(k)] == lower) return static_cast<TLandMarkElement>(k);
   }
   return lmCross;
 }
@@ -40,10 +51,44 @@ inline bool IsTrueWord(const String& Value) {
   return LowerAscii(Value).find(u"true") != String::npos;
 }
 
-/// Integer attribute Name of an element's attribute text (0 when absent).
-inline int32_t IntAttribute(const String& Attributes, const String& Name) {
+/// The attributes of an element's attribute text, read once: what
+/// XMLAttributeValue gives for each name, without scanning the text again
+/// for every name. Pairs are read with NextXMLAttribute up to the first
+/// malformed one; of repeated names the first counts.
+class TAttributeList {
+ public:
+  explicit TAttributeList(const String& Attributes) {
+    int32_t pos = 1;
+    String name;
+    String value;
+    while (NextXMLAttribute(Attributes, pos, name, value) == 0) {
+      FPairs.emplace_back(LowerAscii(name), std::move(value));
+      value = String();
+    }
+  }
+
+  /// Value of the attribute LowerName (ASCII, lower case, no blanks at
+  /// either end); empty when absent.
+  const String& Value(std::string_view LowerName) const {
+    for (const auto& [name, value] : FPairs) {
+      if (name.size() == LowerName.size() &&
+          std::equal(name.begin(), name.end(), LowerName.begin(),
+                     [](char16_t n, char c) { return n == static_cast<unsigned char>(c); })) {
+        return value;
+      }
+    }
+    static const String absent;
+    return absent;
+  }
+
+ private:
+  std::vector<std::pair<String, String>> FPairs;
+};
+
+/// Integer attribute LowerName (0 when absent).
+inline int32_t IntAttribute(const TAttributeList& Attributes, std::string_view LowerName) {
   int32_t pos = 1;
-  return ParseIntAt(XMLAttributeValue(Attributes, Name), pos);
+  return ParseIntAt(Attributes.Value(LowerName), pos);
 }
 
 /// Appends the attribute ' Name="Value"' to Line.

@@ -25,18 +25,19 @@ constexpr int32_t kInitialCapacity = 1000;
 constexpr int32_t kTagEndSymbols = 10;
 constexpr int32_t kTagSymbol = 11;
 
-TSymbol SymbolFromAttributes(const String& Attributes) {
+TSymbol SymbolFromAttributes(const String& Text) {
+  const TAttributeList A(Text);
   TSymbol s;
-  s.Category = IntAttribute(Attributes, u"category");
-  s.Name = XMLAttributeValue(Attributes, u"name");
+  s.Category = IntAttribute(A, "category");
+  s.Name = A.Value("name");
   TSymbolProperties& p = s.Properties;
-  p.FGColor = ScanHex(XMLAttributeValue(Attributes, u"colorfg"));
-  p.BGColor = ScanHex(XMLAttributeValue(Attributes, u"colorbg"));
-  p.Size = IntAttribute(Attributes, u"size");
-  p.Direction = IntAttribute(Attributes, u"dir");
-  p.Length = IntAttribute(Attributes, u"leng");
-  p.Transparent = IsTrueWord(XMLAttributeValue(Attributes, u"transp"));
-  p.Kind = KindFromName(XMLAttributeValue(Attributes, u"element"));
+  p.FGColor = ScanHex(A.Value("colorfg"));
+  p.BGColor = ScanHex(A.Value("colorbg"));
+  p.Size = IntAttribute(A, "size");
+  p.Direction = IntAttribute(A, "dir");
+  p.Length = IntAttribute(A, "leng");
+  p.Transparent = IsTrueWord(A.Value("transp"));
+  p.Kind = KindFromName(A.Value("element"));
   return s;
 }
 

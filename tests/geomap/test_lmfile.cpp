@@ -12,7 +12,9 @@
 
 #include "calib_test_util.h"
 #include "geomap/zyl_landmarks.h"
+#include "geomap/zyl_lmfastread_detail.h"
 #include "platform/rtl/zyl_datetime.h"
+#include "platform/rtl/zyl_iofault.h"
 #include "support/zyl_streams.h"
 
 namespace zyl {
@@ -434,6 +436,234 @@ TEST(LandMarkFile, SetsFollowOneAnotherInAnOpenFile) {
   EXPECT_FALSE(back.list.ReadLandMarksFromOpenXMLFile(in, u"one"));
   EXPECT_EQ(back.All(), b.All());
   EXPECT_EQ(back.repaints, 0);
+}
+
+// Field by field; the doubles bit by bit, so that -0 and 0 differ.
+bool SameBits(TLandMark A, TLandMark B) {
+  for (auto field :
+       {&TLandMark::Latitude, &TLandMark::Longitude, &TLandMark::Altitude, &TLandMark::Time}) {
+    if (std::bit_cast<uint64_t>(A.*field) != std::bit_cast<uint64_t>(B.*field)) return false;
+    A.*field = B.*field = 0;
+  }
+  return A == B;
+}
+
+void ExpectSameBits(const std::vector<TLandMark>& A, const std::vector<TLandMark>& B,
+                    const char* What) {
+  ASSERT_EQ(A.size(), B.size()) << What;
+  for (std::size_t i = 0; i < A.size(); ++i) EXPECT_TRUE(SameBits(A[i], B[i])) << What << " " << i;
+}
+
+// What the byte scanner gives for the bytes of File, read Chunk bytes at a
+// time; Landmarks keeps one default landmark when the set is not found.
+lmfast_detail::TFastRead ScanFile(const String& File, const String& DataID,
+                                  std::vector<TLandMark>& Landmarks,
+                                  std::size_t Chunk = lmfast_detail::kFastReadChunk) {
+  TMemoryStream bytes;  // reads of a byte or two, without a system call each
+  bytes.LoadFromFile(File);
+  Landmarks.assign(1, TLandMark{});
+  return lmfast_detail::FastReadLandmarks(
+      bytes, DataID, [&Landmarks] { Landmarks.clear(); },
+      [&Landmarks](const TLandMark& L) { Landmarks.push_back(L); }, Chunk);
+}
+
+// Chunk sizes that put chunk boundaries everywhere, and the default.
+constexpr std::size_t kChunks[] = {1, 2, 7, lmfast_detail::kFastReadChunk};
+
+TEST(LandMarkFile, UnusualFilesReadAsTheGeneralReaderReadsThem) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n\n<gmlandmarks sig=\"ZOZURirev\" vers=\"1.0\" id=\"s\">\n";
+  const std::string tooLong(MaxTagTextLength, 'x');
+  const struct {
+    const char* what;
+    std::string text;
+    const char16_t* id;
+    bool scanned;  // taken by the byte scanner, not declined
+    std::vector<int> classes;
+    const char16_t* firstCaption;
+  } cases[] = {
+      {"the writer's form",
+       head + "<landmark class=\"1\" captext=\"a > b\" />\n</gmlandmarks>\n",
+       u"s",
+       true,
+       {1},
+       u"a > b"},
+      {"repeated blanks, no end tag",
+       head + "<landmark   class=\"2\"  captext=\"c\"/>",
+       u"",
+       true,
+       {2},
+       u"c"},
+      {"invalid UTF-8",
+       head + "<landmark class=\"3\" captext=\"\xE4\xFC \xE2\x82\" />\n",
+       u"s",
+       true,
+       {3},
+       u"\u00E4\u00FC \u00E2\u201A"},
+      {"another set",
+       head + "<landmark class=\"1\" />\n</gmlandmarks>\n" +
+           "<gmlandmarks sig=\"ZOZURirev\" id=\"t\">\r\n<landmark class=\"5\" />",
+       u"T",
+       true,
+       {5},
+       u""},
+      {"a landmark on the header line",
+       "<gmlandmarks sig=\"ZOZURirev\" id=\"s\"><landmark class=\"9\" />\r<landmark />",
+       u"s",
+       true,
+       {0},
+       u""},
+      {"odd values",
+       head + "<landmark class=\"+7\" date=\"20241301000000\" lat=\"-0\" />",
+       u"s",
+       true,
+       {7},
+       u""},
+      {"a comment",
+       head + "<landmark class=\"1\" /><!-- <landmark class=\"9\" /> -->\n" +
+           "<landmark class=\"2\" />",
+       u"s",
+       false,
+       {1, 2},
+       u""},
+      {"CDATA",
+       head + "<![CDATA[<landmark class=\"9\" />]]><landmark class=\"4\" />",
+       u"s",
+       false,
+       {4},
+       u""},
+      {"tabs and line ends in a tag",
+       head + "<landmark\tclass=\"3\"\r\n captext=\"a\tb\" />",
+       u"s",
+       false,
+       {3},
+       u"a b"},
+      {"a repeated attribute",
+       head + "<landmark class=\"4\" class=\"5\" />",
+       u"s",
+       false,
+       {4},
+       u""},
+      {"values without quotes", head + "<landmark class=6 captext=x />", u"s", false, {6}, u"x"},
+      {"a truncated tag",
+       head + "<landmark class=\"1\" />\n<landmark class=\"2\" captext=\"ab",
+       u"s",
+       false,
+       {1},
+       u""},
+      {"a tag name in capitals", head + "<LANDMARK class=\"8\" />", u"s", false, {8}, u""},
+      {"a decimal comma and blanks",
+       head + "<landmark class=\" 7\" lat=\"1,5\" long=\"5.\" alti=\"1e99999\" />",
+       u"s",
+       false,
+       {7},
+       u""},
+      {"a hexadecimal prefix",
+       head + "<landmark class=\"1\" colorfg=\"0x1F\" />",
+       u"s",
+       false,
+       {1},
+       u""},
+      {"an over-long tag",
+       head + "<landmark class=\"2\" captext=\"" + tooLong + "\" />",
+       u"s",
+       false,
+       {2},
+       nullptr},
+      {"no such set", head + "<landmark class=\"1\" />", u"u", true, {}, u""},
+  };
+  TTempDir dir;
+  const String file = dir.File("unusual.xml");
+  for (const auto& c : cases) {
+    WriteAll(file, c.text);
+    TListFixture general;
+    TTextFile in;
+    in.Reset(file);
+    const bool found = general.list.ReadLandMarksFromOpenXMLFile(in, c.id);
+    in.Close();
+    EXPECT_EQ(Classes(general.list), c.classes) << c.what;
+    if (c.firstCaption != nullptr && !c.classes.empty()) {
+      EXPECT_EQ(general.list.LandMark(1).Caption.Text.ToString(), String(c.firstCaption)) << c.what;
+    }
+
+    for (const std::size_t chunk : kChunks) {
+      std::vector<TLandMark> scanned;
+      const lmfast_detail::TFastRead result = ScanFile(file, c.id, scanned, chunk);
+      EXPECT_EQ(result != lmfast_detail::TFastRead::Declined, c.scanned) << c.what << " " << chunk;
+      if (result != lmfast_detail::TFastRead::Declined) {
+        EXPECT_EQ(result == lmfast_detail::TFastRead::Read, found) << c.what;
+        ExpectSameBits(scanned, found ? general.All() : std::vector<TLandMark>{TLandMark{}},
+                       c.what);
+      }
+    }
+
+    TListFixture loaded;
+    EXPECT_EQ(loaded.list.LoadLandMarks(file, c.id), found) << c.what;
+    if (found) ExpectSameBits(loaded.All(), general.All(), c.what);
+  }
+}
+
+TEST(LandMarkFile, WrittenFilesTakeTheByteScannerAndReadBackExactly) {
+  TTempDir dir;
+  std::mt19937_64 gen(1302);
+  TListFixture f;
+  for (int i = 0; i < 500; ++i) f.Add(RandomLandmark(gen));
+  TLandMark edge = RandomLandmark(gen);
+  edge.Latitude = std::numeric_limits<double>::denorm_min();
+  edge.Longitude = -std::numeric_limits<double>::max();
+  edge.Altitude = -0.0;
+  edge.Caption.Text = u" /gmlandmarks> !-- ]]> & x=/y\u00A0";
+  edge.Identifier = u"\U0001F600 id ";
+  f.Add(edge);
+  f.Add(TLandMark{});
+  const String file = dir.File("written.xml");
+  f.list.SaveLandmarks(file, u"w");
+
+  for (const std::size_t chunk : kChunks) {
+    std::vector<TLandMark> scanned;
+    ASSERT_EQ(ScanFile(file, u"W", scanned, chunk), lmfast_detail::TFastRead::Read) << chunk;
+    ExpectSameBits(scanned, f.All(), "scanned");
+  }
+  TListFixture loaded;
+  ASSERT_TRUE(loaded.list.LoadLandMarks(file, u"w"));
+  ExpectSameBits(loaded.All(), f.All(), "loaded");
+  EXPECT_EQ(loaded.events, 0);
+}
+
+TEST(LandMarkFile, ReadErrorsOfTheByteScannerLeaveTheReadingToTheTextFile) {
+  TTempDir dir;
+  TListFixture f;
+  f.Add(Sample());
+  f.Add(TLandMark{});
+  const String file = dir.File("faults.xml");
+  f.list.SaveLandmarks(file, u"x");
+  SetIOFault(0);
+  TListFixture counted;
+  ASSERT_TRUE(counted.list.LoadLandMarks(file, u"x"));
+  const int64_t steps = ClearIOFault();
+  ASSERT_GE(steps, 3);  // open, a read, the read at the end
+  for (int64_t n = 1; n <= steps; ++n) {
+    TListFixture back;
+    SetIOFault(n);
+    const bool found = back.list.LoadLandMarks(file, u"x");
+    ClearIOFault();
+    EXPECT_TRUE(found) << n;
+    ExpectSameBits(back.All(), f.All(), "after a fault");
+  }
+}
+
+TEST(LandMarkFile, AttributeListAnswersAsTheAttributeScan) {
+  const char16_t* const texts[] = {
+      u"",           u"a=1 A=2 b=\"x y\"", u" B = \"q\"  c=", u"a==1 b=2",
+      u"a=1=2 b=3",  u"\"q\"=1 r=2",       u"x=\"1",          u"a=1 b",
+      u"a=\"\" a=5", u"c=\"=>\"\"d=4"};
+  for (const char16_t* text : texts) {
+    const lmxml_detail::TAttributeList list(text);
+    for (const char* name : {"a", "b", "c", "d", "r", "x", ""}) {
+      EXPECT_EQ(list.Value(name), XMLAttributeValue(text, Utf8ToString(name)))
+          << StringToUtf8(text) << " / " << name;
+    }
+  }
 }
 
 }  // namespace

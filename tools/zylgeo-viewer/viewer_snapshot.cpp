@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <exception>
 
-#include "platform/rtl/zyl_stream.h"
+#include "tools/zylgeo/gui_png.h"
 #include "viewer_files.h"
 
 namespace zylviewer {
@@ -40,12 +40,7 @@ QImage RenderView(zyl::TGeoAtlas& Atlas, int32_t Width, int32_t Height) {
   // The export raises the view's OnDataRendered, so the atlas draws the
   // outlines into the picture as on screen.
   view.CopyToBMP(&picture, view.TopLeft(), view.Magnification(), 0, 0, Width, Height);
-  // The platform writes Windows bitmaps; Qt turns that into PNG.
-  zyl::TMemoryStream bytes;
-  picture.SaveToStream(&bytes);
-  QImage image;
-  image.loadFromData(bytes.Memory(), static_cast<int>(bytes.Size()), "BMP");
-  return image;
+  return zyl::cli::BitmapToImage(picture);
 }
 
 int RunSnapshot(const TSnapshotOptions& Options, const QString& ProgramFolder, std::ostream& Out,

@@ -43,7 +43,7 @@ struct Command {
 /// registrar per command, beside the command: `static CommandRegistrar r(kUtm, 100);`.
 /// Order places the command in the tool's help: 100s grid projections,
 /// 200s geocentric, 300s datums, 400s countries, 500s database, 600s calibration,
-/// 700s landmarks.
+/// 700s landmarks, 800s drawing (atlas build, render).
 class CommandRegistrar {
  public:
   CommandRegistrar(const Command& Command, int Order);

@@ -1,0 +1,38 @@
+#include "tools/zylgeo/gui_png.h"
+
+#include <QImage>
+#include <QString>
+
+#include "platform/rtl/zyl_encoding.h"
+#include "platform/rtl/zyl_exception.h"
+#include "platform/rtl/zyl_files.h"
+#include "platform/rtl/zyl_stream.h"
+
+namespace zyl::cli {
+
+QImage BitmapToImage(TBitmap& Picture) {
+  TMemoryStream bytes;
+  Picture.SaveToStream(&bytes);
+  QImage image;
+  image.loadFromData(static_cast<const uchar*>(bytes.Memory()), static_cast<int>(bytes.Size()),
+                     "BMP");
+  return image;
+}
+
+void WritePng(TBitmap& Picture, const std::string& FileName) {
+  const String name = Utf8ToString(FileName);
+  const String part = name + u".zylgeo-part";
+  const QImage image = BitmapToImage(Picture);
+  if (image.isNull())
+    throw EInOutError(Utf8ToString("cannot encode the picture for '" + FileName + "'"), 0, name);
+  if (!image.save(QString::fromStdString(FileName + ".zylgeo-part"), "PNG")) {
+    DeleteFile(part);
+    throw EInOutError(Utf8ToString("cannot write '" + FileName + "'"), 0, name);
+  }
+  if (!RenameFile(part, name)) {
+    DeleteFile(part);
+    throw EInOutError(Utf8ToString("cannot replace '" + FileName + "'"), 0, name);
+  }
+}
+
+}  // namespace zyl::cli
