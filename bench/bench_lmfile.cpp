@@ -75,7 +75,7 @@ BENCHMARK(BM_LoadLandmarks_pugixml)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  zylbench::RatioReporter reporter;
+  zylbench::RatioReporter reporter(static_cast<double>(Count()));
   FilePath();  // written before any timing
   const bool ok = zylbench::RunBenchmarks(&argc, argv, reporter);
   std::remove(FilePath().c_str());
