@@ -162,30 +162,6 @@ std::string IsoTimeText(TDateTime Time) {
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back; the
-// offset of a zone may move a time across a day, month or year, on either
-// side of 1899-12-30, where TDateTime is not linear.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
-}
-
 // Reads exactly Count digits at Pos.
 bool Digits(std::string_view Text, std::size_t& Pos, int Count, int64_t& Value) {
   Value = 0;
@@ -265,6 +241,8 @@ bool ParseIsoTime(std::string_view Text, TDateTime& Time) {
       }
     }
   }
+  // The offset may move the time across a day, month or year, on either side
+  // of 1899-12-30, where TDateTime is not linear: shifted on a linear count.
   constexpr int64_t kMsPerDay = 86400000;
   const int64_t ms = DaysFromCivil(year, month, day) * kMsPerDay + hour * 3600000 + minute * 60000 +
                      second * 1000 + milli - offset * 60000;

@@ -12,7 +12,12 @@ namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
 
-// Days from 1970-01-01 of a civil date (H. Hinnant's algorithm).
+// 1899-12-30 counted from 1970-01-01.
+const int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
+
+}  // namespace
+
+// H. Hinnant's algorithms: 400-year eras of 146097 days, years from March.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) noexcept {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -22,22 +27,17 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) noexcept {
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t z, int32_t& y, int32_t& m, int32_t& d) noexcept {
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) noexcept {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int32_t>(yoe + era * 400 + (m <= 2));
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
 }
-
-// 1899-12-30 counted from 1970-01-01.
-const int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
-
-}  // namespace
 
 bool IsLeapYear(int32_t Year) noexcept {
   return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
@@ -92,7 +92,11 @@ TDateTimeParts DecodeDateTime(TDateTime Value) noexcept {
     ms -= kMsPerDay;
     days += Value < 0 ? -1 : 1;
   }
-  CivilFromDays(static_cast<int64_t>(days) + kEpochOffset, p.Year, p.Month, p.Day);
+  int64_t year = 0, month = 0, day = 0;
+  CivilFromDays(static_cast<int64_t>(days) + kEpochOffset, year, month, day);
+  p.Year = static_cast<int32_t>(year);
+  p.Month = static_cast<int32_t>(month);
+  p.Day = static_cast<int32_t>(day);
   p.MilliSecond = static_cast<int32_t>(ms % 1000);
   p.Second = static_cast<int32_t>(ms / 1000 % 60);
   p.Minute = static_cast<int32_t>(ms / 60000 % 60);

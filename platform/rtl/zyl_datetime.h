@@ -30,6 +30,12 @@ ZYL_API TDateTime EncodeTime(int32_t Hour, int32_t Minute, int32_t Second, int32
 /// Splits a date and time, rounding to the nearest millisecond.
 ZYL_API TDateTimeParts DecodeDateTime(TDateTime Value) noexcept;
 
+/// Days from 1970-01-01 of a date of the proleptic Gregorian calendar (any
+/// year; Month 1..12, Day 1..31), and back: for shifting a date and time by
+/// whole days, hours or minutes across months and years (a zone offset).
+ZYL_API int64_t DaysFromCivil(int64_t Year, int64_t Month, int64_t Day) noexcept;
+ZYL_API void CivilFromDays(int64_t Days, int64_t& Year, int64_t& Month, int64_t& Day) noexcept;
+
 /// The current local date and time.
 ZYL_API TDateTime Now();
 

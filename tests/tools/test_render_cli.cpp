@@ -36,9 +36,11 @@ const QColor kBlue(0, 0, 255);
 
 class RenderCliTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    zyl::test::UseHeadlessQt();
-    dir = zyl::test::TempDir("render-cli");
+  static void SetUpTestSuite() { zyl::test::UseHeadlessQt(); }
+  // A folder of each test's own: CTest runs the tests of this suite at once.
+  void SetUp() override {
+    dir = zyl::test::TempDir(std::string("render-cli-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     calib = zylviewer::test::WriteMap(dir, kMap, kColours, kSplitX, kSplitY).string();
   }
 
