@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 /// A map over the latitude/longitude rectangle: its corners, resolution and
 /// (under cmEquiRect) calibration points that tie a 200 by 200 image to the
 /// image rectangle (the corners themselves may lie inside it).
-struct TMapSpec {
+struct TTestMap {
   std::string File;     ///< file name inside the test folder
   std::string Caption;  ///< caption of the set
   double LatLo, LonLo, LatHi, LonHi;
@@ -44,20 +44,20 @@ class GeoAtlasTest : public ::testing::Test {
 
   String PathOf(const std::string& Name) const { return (dir / Name).u16string(); }
 
-  /// Writes the calibration file of Spec (first and only set) and returns its name.
-  String WriteMap(const TMapSpec& Spec) const {
+  /// Writes the calibration file of Map (first and only set) and returns its name.
+  String WriteMap(const TTestMap& Map) const {
     TCalibData d;
-    d.MapFName = test::U16(Spec.Image);
-    d.Caption = test::U16(Spec.Caption);
-    d.Corners = {TCoords{Spec.LatHi, Spec.LonLo}, TCoords{Spec.LatLo, Spec.LonLo},
-                 TCoords{Spec.LatLo, Spec.LonHi}, TCoords{Spec.LatHi, Spec.LonHi}};
-    d.Resolution = Spec.Resolution;
+    d.MapFName = test::U16(Map.Image);
+    d.Caption = test::U16(Map.Caption);
+    d.Corners = {TCoords{Map.LatHi, Map.LonLo}, TCoords{Map.LatLo, Map.LonLo},
+                 TCoords{Map.LatLo, Map.LonHi}, TCoords{Map.LatHi, Map.LonHi}};
+    d.Resolution = Map.Resolution;
     const TCalQuad quads[] = {{kImgLatHi, kImgLonLo, 0, 0},
                               {kImgLatHi, kImgLonHi, kImgSize, 0},
                               {kImgLatLo, kImgLonLo, 0, kImgSize},
                               {kImgLatLo, kImgLonHi, kImgSize, kImgSize}};
     for (const TCalQuad& q : quads) d.CalQuads[++d.NumCalQuads] = q;
-    const String name = PathOf(Spec.File);
+    const String name = PathOf(Map.File);
     TTextFile f;
     f.Rewrite(name);
     WriteRawCalDataToOpenXMLFile(f, true, u"", d, cmEquiRect);
@@ -75,8 +75,8 @@ class GeoAtlasTest : public ::testing::Test {
     b.SaveToFile(Path.u16string());
   }
 
-  void RegisterAll(const std::vector<TMapSpec>& Specs) {
-    for (const TMapSpec& s : Specs) ASSERT_TRUE(atlas->RegisterMap(WriteMap(s))) << s.File;
+  void RegisterAll(const std::vector<TTestMap>& Maps) {
+    for (const TTestMap& s : Maps) ASSERT_TRUE(atlas->RegisterMap(WriteMap(s))) << s.File;
   }
 
   /// Posts a press and release of Button at view pixel (X, Y) and delivers them.

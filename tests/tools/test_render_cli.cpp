@@ -24,7 +24,7 @@ using zylviewer::test::Near;
 
 // 200 x 100 pixels over 40..50 N, 0..20 E: pixel (x, y) is longitude x / 10,
 // latitude 50 - y / 10. Quadrants meet at pixel (120, 40): 12 E, 46 N.
-const zylviewer::test::TMapSpec kMap{"map.xml", "Quadrants", "map.bmp", 40,  0,
+const zylviewer::test::TTestMap kMap{"map.xml", "Quadrants", "map.bmp", 40,  0,
                                      50,        20,          200,       100, 1000};
 const zylviewer::test::TQuadrants kColours{QColor(220, 40, 40), QColor(40, 170, 60),
                                            QColor(230, 210, 40), QColor(170, 60, 190)};
@@ -209,10 +209,10 @@ TEST_F(RenderCliTest, OverlaysDrawOverTheMap) {
 TEST_F(RenderCliTest, FailuresWriteNothing) {
   const std::string noImage = (dir / "noimage.xml").string();
   {
-    auto spec = kMap;
-    spec.File = "noimage.xml";
-    spec.Image = "gone.bmp";
-    zylviewer::test::WriteMap(dir, spec, kColours, kSplitX, kSplitY);
+    auto noImage = kMap;
+    noImage.File = "noimage.xml";
+    noImage.Image = "gone.bmp";
+    zylviewer::test::WriteMap(dir, noImage, kColours, kSplitX, kSplitY);
     fs::remove(dir / "gone.bmp");
   }
   const std::string landmarksOnly = (dir / "lmonly.xml").string();

@@ -31,10 +31,10 @@ const QColor kBlue(0, 0, 255);  // landmark symbols and map outlines
 const test::TQuadrants kColours{kRed, kGreen, kYellow, kGrey};
 
 // 40 pixels per degree; quadrants meet at 45° N, 5° E.
-const test::TMapSpec kOverview{
+const test::TTestMap kOverview{
     "overview.xml", "Overview", "overview.bmp", 40, 0, 50, 10, 400, 400, 2800};
 // Nested inside: its outline spans overview pixels 160..240 on both axes.
-const test::TMapSpec kDetail{"detail.xml", "Detail", "detail.bmp", 44, 4, 46, 6, 400, 400, 550};
+const test::TTestMap kDetail{"detail.xml", "Detail", "detail.bmp", 44, 4, 46, 6, 400, 400, 550};
 
 QString Q(const path& p) { return QString::fromStdString(p.string()); }
 
@@ -68,7 +68,7 @@ class ViewerTest : public ::testing::Test {
     dir = zyl::test::TempDir(std::string("viewer-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
-  path Map(const test::TMapSpec& Spec) { return test::WriteMap(dir, Spec, kColours, 200, 200); }
+  path Map(const test::TTestMap& Sheet) { return test::WriteMap(dir, Sheet, kColours, 200, 200); }
   path WriteText(const std::string& Name, const std::string& Text) {
     zyl::TTextFile f;
     f.Rewrite((dir / Name).u16string());
@@ -148,7 +148,7 @@ TEST_F(ViewerTest, SnapshotErrorsGoToStderrWithExitOneAndNoPicture) {
       WriteText("junk.xml", "<?xml version=\"1.0\"?>\n<shopping><item/></shopping>\n");
   const path badGpx = WriteText("bad.gpx", "<gpx><wpt lat=\"1\"");
   const path text = WriteText("readme.txt", "hello\n");
-  test::TMapSpec noImage = kDetail;
+  test::TTestMap noImage = kDetail;
   noImage.File = "noimage.xml";
   noImage.Image = "missing.bmp";
   const path noImageMap = test::WriteMap(dir, noImage, kColours, 1, 1);
@@ -222,10 +222,10 @@ TEST_F(ViewerTest, OpeningALongTrackRepaintsTheViewOnce) {
 
 TEST_F(ViewerTest, StatusTextsGivePositionUtmPixelAndMap) {
   // 1000 pixels per degree: pixel (x, y) is (LatHi - y / 1000, LonLo + x / 1000).
-  const test::TMapSpec north{"north.xml", "Berlin", "north.bmp", 52, 13, 53, 14, 1000, 1000, 67.8};
-  const test::TMapSpec south{"south.xml", "", "south.bmp", -35, -59, -34, -58, 1000, 1000, 0};
+  const test::TTestMap north{"north.xml", "Berlin", "north.bmp", 52, 13, 53, 14, 1000, 1000, 67.8};
+  const test::TTestMap south{"south.xml", "", "south.bmp", -35, -59, -34, -58, 1000, 1000, 0};
   const struct {
-    test::TMapSpec Spec;
+    test::TTestMap Sheet;
     int32_t X, Y;
     const char* Position;  // pattern
     const char* Map;       // pattern
@@ -244,7 +244,7 @@ TEST_F(ViewerTest, StatusTextsGivePositionUtmPixelAndMap) {
     zyl::TGeoAtlas atlas(nullptr);
     EXPECT_EQ(PositionStatus(*atlas.CurrentMap(), 10, 10), QStringLiteral("no map"));
     EXPECT_EQ(MapStatus(atlas), QStringLiteral("no map"));
-    const TOpenReport report = OpenPaths(atlas, {Q(Map(c.Spec))});
+    const TOpenReport report = OpenPaths(atlas, {Q(Map(c.Sheet))});
     ASSERT_TRUE(report.Errors.isEmpty()) << ErrorText(report).toStdString();
     zyl::TGeoMap& view = *atlas.CurrentMap();
     view.SetMagnification(1);

@@ -17,7 +17,7 @@ namespace zylviewer::test {
 namespace fs = std::filesystem;
 
 /// A map of the latitude/longitude rectangle on a Width by Height image.
-struct TMapSpec {
+struct TTestMap {
   std::string File;     ///< calibration file name inside the folder
   std::string Caption;  ///< caption of the set
   std::string Image;    ///< bitmap file name written into the set ("" none)
@@ -33,46 +33,46 @@ struct TQuadrants {
 
 inline zyl::TColor ToTColor(const QColor& C) { return zyl::RGB(C.red(), C.green(), C.blue()); }
 
-/// Writes the calibration file of Spec (cmEquiRect, tied at the image's
+/// Writes the calibration file of Map (cmEquiRect, tied at the image's
 /// corners, so that pixel (x, y) is latitude LatHi - y * (LatHi - LatLo) /
-/// Height, longitude LonLo + x * (LonHi - LonLo) / Width) and, when Spec
+/// Height, longitude LonLo + x * (LonHi - LonLo) / Width) and, when Map
 /// names an image, its bitmap split into quadrants at (SplitX, SplitY).
 /// Returns the calibration file's path.
-inline fs::path WriteMap(const fs::path& Folder, const TMapSpec& Spec, const TQuadrants& Colours,
+inline fs::path WriteMap(const fs::path& Folder, const TTestMap& Map, const TQuadrants& Colours,
                          int32_t SplitX, int32_t SplitY) {
   zyl::TCalibData d;
-  d.MapFName = zyl::test::U16(Spec.Image);
-  d.Caption = zyl::test::U16(Spec.Caption);
-  d.Corners = {zyl::TCoords{Spec.LatHi, Spec.LonLo}, zyl::TCoords{Spec.LatLo, Spec.LonLo},
-               zyl::TCoords{Spec.LatLo, Spec.LonHi}, zyl::TCoords{Spec.LatHi, Spec.LonHi}};
-  d.Resolution = Spec.Resolution;
-  const zyl::TCalQuad quads[] = {{Spec.LatHi, Spec.LonLo, 0, 0},
-                                 {Spec.LatHi, Spec.LonHi, Spec.Width, 0},
-                                 {Spec.LatLo, Spec.LonLo, 0, Spec.Height},
-                                 {Spec.LatLo, Spec.LonHi, Spec.Width, Spec.Height}};
+  d.MapFName = zyl::test::U16(Map.Image);
+  d.Caption = zyl::test::U16(Map.Caption);
+  d.Corners = {zyl::TCoords{Map.LatHi, Map.LonLo}, zyl::TCoords{Map.LatLo, Map.LonLo},
+               zyl::TCoords{Map.LatLo, Map.LonHi}, zyl::TCoords{Map.LatHi, Map.LonHi}};
+  d.Resolution = Map.Resolution;
+  const zyl::TCalQuad quads[] = {{Map.LatHi, Map.LonLo, 0, 0},
+                                 {Map.LatHi, Map.LonHi, Map.Width, 0},
+                                 {Map.LatLo, Map.LonLo, 0, Map.Height},
+                                 {Map.LatLo, Map.LonHi, Map.Width, Map.Height}};
   for (const zyl::TCalQuad& q : quads) d.CalQuads[++d.NumCalQuads] = q;
-  const fs::path name = Folder / Spec.File;
+  const fs::path name = Folder / Map.File;
   zyl::TTextFile f;
   f.Rewrite(name.u16string());
   zyl::WriteRawCalDataToOpenXMLFile(f, true, u"", d, zyl::cmEquiRect);
   f.Close();
-  if (!Spec.Image.empty()) {
+  if (!Map.Image.empty()) {
     zyl::TBitmap b;
     b.SetPixelFormat(zyl::pf24bit);
-    b.SetSize(Spec.Width, Spec.Height);
+    b.SetSize(Map.Width, Map.Height);
     zyl::TCanvas* c = b.Canvas();
     const struct {
       QColor Colour;
       zyl::TRect Area;
     } parts[] = {{Colours.TopLeft, zyl::Rect(0, 0, SplitX, SplitY)},
-                 {Colours.TopRight, zyl::Rect(SplitX, 0, Spec.Width, SplitY)},
-                 {Colours.BottomLeft, zyl::Rect(0, SplitY, SplitX, Spec.Height)},
-                 {Colours.BottomRight, zyl::Rect(SplitX, SplitY, Spec.Width, Spec.Height)}};
+                 {Colours.TopRight, zyl::Rect(SplitX, 0, Map.Width, SplitY)},
+                 {Colours.BottomLeft, zyl::Rect(0, SplitY, SplitX, Map.Height)},
+                 {Colours.BottomRight, zyl::Rect(SplitX, SplitY, Map.Width, Map.Height)}};
     for (const auto& p : parts) {
       c->Brush()->SetColor(ToTColor(p.Colour));
       c->FillRect(p.Area);
     }
-    b.SaveToFile((Folder / Spec.Image).u16string());
+    b.SaveToFile((Folder / Map.Image).u16string());
   }
   return name;
 }

@@ -58,10 +58,10 @@ TEST(ViewerXvfb, ZoomClickShowsDetailedMapCentredOnTheClickAndKeysZoom) {
                                          QColor(230, 220, 40), QColor(120, 120, 120)};
   const test::TQuadrants detailColours{QColor(0, 200, 200), QColor(200, 0, 200),
                                        QColor(255, 140, 0), QColor(90, 60, 20)};
-  const test::TMapSpec overview{
+  const test::TTestMap overview{
       "overview.xml", "Overview", "overview.bmp", 40, 0, 50, 10, 400, 400, 2800};
   // 500 pixels per degree; its quadrants meet at 45.2° N 5.2° E, the click.
-  const test::TMapSpec detail{"detail.xml", "Detail", "detail.bmp", 44, 4, 46, 6, 1000, 1000, 250};
+  const test::TTestMap detail{"detail.xml", "Detail", "detail.bmp", 44, 4, 46, 6, 1000, 1000, 250};
   const double clickLat = 45.2, clickLon = 5.2;
   const auto overviewFile = test::WriteMap(dir, overview, overviewColours, 200, 200);
   const auto detailFile = test::WriteMap(dir, detail, detailColours, 600, 400);

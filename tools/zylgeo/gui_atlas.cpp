@@ -56,7 +56,7 @@ constexpr LayerSource kLayerSources[] = {{kLand50m, "land-50m.json", "land"},
 
 // A detailed map: its box, ground resolution at its middle latitude and
 // graticule spacing; the image size follows from them.
-struct MapSpec {
+struct MapSheet {
   const char* file;
   const char* title;
   double latLow, longLow, latHigh, longHigh;
@@ -65,7 +65,7 @@ struct MapSpec {
   bool detailed;  // 1:50m boundaries; otherwise 1:110m
 };
 
-constexpr MapSpec kMaps[] = {
+constexpr MapSheet kMaps[] = {
     {"world-political", "World, political", -90, -180, 90, 180, 21, 30, false},
     {"europe", "Europe", 34, -25, 72, 45, 4, 10, true},
     {"africa", "Africa", -36, -20, 38, 53, 6, 10, true},
@@ -276,7 +276,7 @@ std::string BuildWorldMap(TGeoMap& Map, const fs::path& Earth, const fs::path& D
   return SaveWithCaption(Map, "World, satellite image", Dir / "world");
 }
 
-std::string BuildDetailedMap(TGeoMap& Map, const MapSpec& S, TGeoDB& Db, const fs::path& Dir) {
+std::string BuildDetailedMap(TGeoMap& Map, const MapSheet& S, TGeoDB& Db, const fs::path& Dir) {
   const double midLat = (S.latLow + S.latHigh) / 2 * std::numbers::pi / 180;
   const auto wid =
       int32_t(Round((S.longHigh - S.longLow) * 111.32 * std::cos(midLat) / S.kmPerPixel)) +
@@ -376,7 +376,7 @@ int RunBuild(const ParsedArgs& parsed, Io& io) {
   std::vector<std::string> written;
   written.push_back("world.jpg, world.xml: " + BuildWorldMap(map, earth, dir));
   io.out << "wrote " << written.back() << '\n';
-  for (const MapSpec& s : kMaps) {
+  for (const MapSheet& s : kMaps) {
     const std::string caption = BuildDetailedMap(map, s, db, dir);
     written.push_back(std::string(s.file) + ".jpg, " + s.file + ".xml: " + caption + " (" +
                       std::to_string(map.MapImgWidth()) + " x " +
