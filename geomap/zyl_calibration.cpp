@@ -15,6 +15,7 @@
 
 namespace zyl {
 
+using calib_detail::Affine;
 using calib_detail::RoundPix;
 
 void FixedTableRangeError(int32_t Index, int32_t Capacity) {
@@ -481,10 +482,6 @@ constexpr double kMillerLatFactor = 143.2394487827058;  // 2.5 * 180 / pi
 template <std::size_t N>
 double Biquad(const std::array<double, N>& c, double u, double v) {
   return c[0] + c[1] * u + c[2] * v + c[3] * u * u + c[4] * u * v + c[5] * v * v;
-}
-
-double Affine(const std::array<double, 3>& c, double u, double v) {
-  return c[0] + c[1] * u + c[2] * v;
 }
 
 }  // namespace

@@ -41,6 +41,24 @@ namespace calib_detail {
 class TXMLSource;
 }
 
+/// How far one calibration point lies from the fitted calibration.
+struct TCalibResidual {
+  /// Whether the model converted in both directions; when false the other
+  /// fields hold what the conversions gave and mean nothing.
+  bool Valid = false;
+  /// Pixel the calibration computes for the point's position minus the
+  /// marked pixel (column, row; whole pixels, as CalcPixelCoords rounds).
+  int32_t DX = 0;
+  int32_t DY = 0;
+  /// Length of (DX, DY) in pixels.
+  double Pixels = 0;
+  /// Ground distance in metres between the point's position and the
+  /// position the calibration gives its marked pixel (exact, not rounded to
+  /// pixels): under cmUTM in the zone's grid metres, otherwise along the
+  /// great circle of the sphere of 6378000 m that the resolution uses.
+  double Metres = 0;
+};
+
 class ZYL_API TGeoCalibration {
  public:
   /// Coefficients of a pair of affine maps: [row][term], terms (1, u, v).
@@ -275,6 +293,13 @@ class ZYL_API TGeoCalibration {
   /// positions, per axis (UTM points through CalcPixelCoordsUTM). Both 0
   /// under cmParabolicIp and cmUndefined or without points.
   void CalibQuality(double& QualX, double& QualY) const;
+  /// Residual of calibration point Index (1..CalibData().NumCalQuads) under
+  /// the current fit, for showing each point's error while a map is
+  /// calibrated. Not valid under cmParabolicIp and cmUndefined, whose
+  /// points are not position-based.
+  /// @throw EZYLGeoMapError for an index outside 1..NumCalQuads
+  ///   ("calibration point index out of range").
+  TCalibResidual CalibPointResidual(int32_t Index) const;
   /// Whether a position (degrees) lies strictly inside the quadrilateral of
   /// the record's corners (PositionInMap).
   bool IsPositionWithinMap(double Latit, double Longit) const;
@@ -375,6 +400,9 @@ class ZYL_API TGeoCalibration {
   bool PixelToGeo(int32_t x, int32_t y, int Row, double& Result) const;
   bool ParabolicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
   bool ConicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
+  bool PositionBasedModel() const noexcept;
+  // The pixel the fit computes for calibration point Index's position.
+  bool ComputedPixel(int32_t Index, int32_t& x, int32_t& y) const;
 
   TOwnerLinks FOwner;
   // Everything below is the calibration state that Assign copies.

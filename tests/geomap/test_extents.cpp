@@ -1,6 +1,9 @@
 // Map corners, ground resolution, calibration quality and the position test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "calib_test_util.h"
@@ -100,6 +103,65 @@ TEST(Quality, UTMPointsAreMeasuredOnTheGrid) {
   c.CalibQuality(qx, qy);
   EXPECT_EQ(qx, 0);
   EXPECT_EQ(qy, 0);
+}
+
+// Per-point residuals agree with the quality figure, and their ground
+// distance follows the map's scale (10 m per pixel on this grid).
+TEST(Quality, PointResidualsInPixelsAndMetres) {
+  TCalFixture f;
+  TGeoCalibration& c = f.cal;
+  testing::AddUTMGridPoints(c);
+  for (int32_t i = 1; i <= 3; ++i) {
+    const TCalibResidual r = c.CalibPointResidual(i);
+    EXPECT_TRUE(r.Valid);
+    EXPECT_EQ(r.Pixels, 0);
+    EXPECT_NEAR(r.Metres, 0, 1e-6);
+  }
+  c.AddCalibPoint(5812000.0, 400000.0, 33, hemiNorth, 1040, 800);  // 40 pixels right
+  double qx = 0, qy = 0;
+  c.CalibQuality(qx, qy);
+  double sumX = 0, sumY = 0, largest = 0;
+  for (int32_t i = 1; i <= 4; ++i) {
+    const TCalibResidual r = c.CalibPointResidual(i);
+    ASSERT_TRUE(r.Valid);
+    sumX += double(r.DX) * r.DX;
+    sumY += double(r.DY) * r.DY;
+    EXPECT_NEAR(r.Pixels, std::hypot(r.DX, r.DY), 1e-12);
+    EXPECT_GT(r.Pixels, 5);
+    EXPECT_NEAR(r.Metres, 10 * r.Pixels, 10 * 1.5);  // whole pixels against exact metres
+    largest = std::max(largest, r.Pixels);
+  }
+  EXPECT_NEAR(qx, std::sqrt(sumX / 4), 1e-9);
+  EXPECT_NEAR(qy, std::sqrt(sumY / 4), 1e-9);
+  EXPECT_LT(c.CalibPointResidual(4).DX, 0);  // the fit puts the point left of its mark
+  EXPECT_EQ(c.CalibPointResidual(4).Pixels, largest);
+}
+
+TEST(Quality, GeographicResidualIsTheGroundDistance) {
+  TCalFixture f(1000, 100);
+  Equatorial(f.cal, 0, 0.01);  // exact: 0.01 degree of the equator per pixel
+  f.cal.AddCalibPoint(0.0, 5.0, 500, 50);
+  EXPECT_NEAR(f.cal.CalibPointResidual(4).Metres, 0, 1e-6);
+  f.cal.RemoveCalibPoint(500, 50);
+  f.cal.AddCalibPoint(0.0, 5.0, 520, 50);  // marked 20 pixels east of 5 degrees
+  const TCalibResidual r = f.cal.CalibPointResidual(4);
+  ASSERT_TRUE(r.Valid);
+  EXPECT_LT(r.DX, 0);
+  EXPECT_EQ(r.DY, 0);
+  EXPECT_GT(r.Metres, 5 * 1113.17);
+  EXPECT_LT(r.Metres, 20 * 1113.18);
+}
+
+TEST(Quality, PointResidualIndexIsChecked) {
+  TCalFixture f;
+  testing::AddAffinePoints(f.cal);
+  for (const int32_t bad : {0, -1, 4, INT32_MAX}) {
+    EXPECT_EQ(testing::GeoMapErrorOf([&] { f.cal.CalibPointResidual(bad); }),
+              "Component \"Map1\": calibration point index out of range")
+        << bad;
+  }
+  f.cal.SetCalibModel(cmUndefined);
+  EXPECT_FALSE(f.cal.CalibPointResidual(1).Valid);
 }
 
 }  // namespace
