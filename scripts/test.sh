@@ -5,7 +5,9 @@
 #   2. the GUI-free core as a 32-bit target with its tests (natively where the
 #      kernel runs 32-bit programs, else under qemu-i386; ZYL_FORCE_EMULATOR=1
 #      takes qemu-i386 anyway),
-#   3. the test suite under the address and undefined-behaviour sanitizers.
+#   3. the test suite under the address and undefined-behaviour sanitizers,
+#   4. every libFuzzer target built with clang and run briefly on its seeds
+#      (ZYL_FUZZ_SECONDS each, default 5), so that the fuzz build stays sound.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${ZYL_BUILD_ROOT:-$root/build}
@@ -36,5 +38,8 @@ run_suite "$out/release" -DCMAKE_BUILD_TYPE=Release -DZYL_WERROR=ON
 run_suite "$out/core32" -DCMAKE_BUILD_TYPE=Release -DZYL_WERROR=ON -DZYL_CORE_ONLY=ON \
   -DZYL_BUILD_BENCH=OFF -DZYL_BUILD_TOOLS=OFF -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-m32.cmake"
 run_suite "$out/sanitize" -DCMAKE_BUILD_TYPE=Debug -DZYL_SANITIZE=ON -DZYL_BUILD_BENCH=OFF
+
+echo "==> fuzz"
+ZYL_BUILD_ROOT="$out" "$root/scripts/fuzz.sh" "${ZYL_FUZZ_SECONDS:-5}"
 
 echo "All test suites passed."
