@@ -57,11 +57,6 @@ void TGeoCalibration::CalcExtentsAndResolution() {
   FCalibData.Resolution = d / W;
 }
 
-bool TGeoCalibration::PositionBasedModel() const noexcept {
-  return FCalibModel == cmBiquadraticPn || FCalibModel == cmConicConformal ||
-         FCalibModel == cmMillerCylindrical || FCalibModel == cmEquiRect || FCalibModel == cmUTM;
-}
-
 bool TGeoCalibration::ComputedPixel(int32_t Index, int32_t& x, int32_t& y) const {
   const TCalQuad& q = FCalibData.CalQuads[Index];
   x = 0;
@@ -75,7 +70,7 @@ void TGeoCalibration::CalibQuality(double& QualX, double& QualY) const {
   TCurveFit fitX;
   TCurveFit fitY;
   const TCalibData& d = FCalibData;
-  if (PositionBasedModel()) {
+  if (UsesCalibPoints(FCalibModel)) {
     for (int32_t i = 1; i <= d.NumCalQuads; ++i) {
       int32_t x = 0;
       int32_t y = 0;
@@ -93,7 +88,7 @@ void TGeoCalibration::CalibQuality(double& QualX, double& QualY) const {
 TCalibResidual TGeoCalibration::CalibPointResidual(int32_t Index) const {
   if (Index < 1 || Index > FCalibData.NumCalQuads) Error(u"calibration point index out of range");
   TCalibResidual r;
-  if (!PositionBasedModel()) return r;
+  if (!UsesCalibPoints(FCalibModel)) return r;
   const TCalQuad& q = FCalibData.CalQuads[Index];
   int32_t x = 0;
   int32_t y = 0;

@@ -400,7 +400,6 @@ class ZYL_API TGeoCalibration {
   bool PixelToGeo(int32_t x, int32_t y, int Row, double& Result) const;
   bool ParabolicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
   bool ConicPixel(double Lat, double Long, int32_t& x, int32_t& y) const;
-  bool PositionBasedModel() const noexcept;
   // The pixel the fit computes for calibration point Index's position.
   bool ComputedPixel(int32_t Index, int32_t& x, int32_t& y) const;
 

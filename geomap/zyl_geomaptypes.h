@@ -43,6 +43,13 @@ enum TCalibModel : uint8_t {
   cmUndefined           ///< no calibration: every conversion is not valid
 };
 
+/// Whether Model fits calibration points (positions with their pixels):
+/// every model but cmParabolicIp, which fits graticule lines, and
+/// cmUndefined.
+constexpr bool UsesCalibPoints(TCalibModel Model) noexcept {
+  return Model >= cmBiquadraticPn && Model <= cmUTM;
+}
+
 /// Kind of a calibration line: a meridian (constant longitude) or a parallel.
 enum TGratLineKind : uint8_t { gtlMeridian, gtlParallel };
 
