@@ -87,13 +87,17 @@ struct TWorldFile {
 /// @throw EZYLGeoMapError for fewer or more numbers or one that is not a
 ///   finite number ("world file line 3: not a number").
 ZYL_API TWorldFile ParseWorldFile(std::string_view Text);
-/// The six lines of a world file, in shortest round-trip form.
+/// The six lines of a world file, each number with 12 significant digits:
+/// the error this adds stays below a millionth of a pixel across an image of
+/// a million pixels, and the least-squares noise in the last digits of a fit
+/// is not written.
 ZYL_API std::string FormatWorldFile(const TWorldFile& World);
 
 /// The world file of Cal when its pixel-to-map relation is affine: cmEquiRect
 /// (longitude, latitude), cmUTM (easting, northing), and cmBiquadraticPn when
 /// its quadratic terms move no point of a Width by Height image by more than
-/// a thousandth of a pixel.
+/// a thousandth of a pixel. Rotation terms below 1e-12 of the pixel size
+/// (fitting noise) are written as 0.
 /// @return false for every other calibration (World unchanged).
 ZYL_API bool WorldFileOfCalibration(const TGeoCalibration& Cal, int32_t Width, int32_t Height,
                                     TWorldFile& World);

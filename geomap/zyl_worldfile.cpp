@@ -1,4 +1,5 @@
 // World files and the WKT of a calibration's coordinate system.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <regex>
@@ -108,7 +109,12 @@ TWorldFile ParseWorldFile(std::string_view Text) {
 
 std::string FormatWorldFile(const TWorldFile& W) {
   std::string text;
-  for (const double v : {W.A, W.D, W.B, W.E, W.C, W.F}) text += NumberText(v) + "\n";
+  char buffer[32];
+  for (const double v : {W.A, W.D, W.B, W.E, W.C, W.F}) {
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 12);
+    text.append(buffer, ec == std::errc() ? end : buffer).append("\n");
+  }
   return text;
 }
 
@@ -141,6 +147,11 @@ bool WorldFileOfCalibration(const TGeoCalibration& Cal, int32_t Width, int32_t H
   }
   const double det = x.A * y.B - x.B * y.A;
   if (!(std::isfinite(det) && det != 0)) return false;
+  // A rotation term below a millionth of a millionth of the pixel size is the
+  // least-squares fit's rounding noise, not a rotation.
+  const double pixel = std::hypot(x.A, y.B);
+  for (double* term : {&x.B, &y.A})
+    if (std::abs(*term) < 1e-12 * pixel) *term = 0;
   // World files refer to pixel centres: the top-left one is at (0.5, 0.5).
   World = TWorldFile{x.A, y.A, x.B, y.B, x.C0 + 0.5 * (x.A + x.B), y.C0 + 0.5 * (y.A + y.B)};
   return true;

@@ -130,7 +130,14 @@ TEST(WorldFile, OfAnEquirectangularMapAtPixelCentres) {
   EXPECT_NEAR(w.E, -1, 1e-12);
   EXPECT_NEAR(w.C, -179.5, 1e-9);
   EXPECT_NEAR(w.F, 89.5, 1e-9);
-  EXPECT_EQ(ParseWorldFile(FormatWorldFile(w)), w);
+  const TWorldFile back = ParseWorldFile(FormatWorldFile(w));
+  for (const auto& [a, b] : {std::pair{back.A, w.A},
+                             {back.D, w.D},
+                             {back.B, w.B},
+                             {back.E, w.E},
+                             {back.C, w.C},
+                             {back.F, w.F}})
+    EXPECT_NEAR(a, b, 1e-11 * std::max(1.0, std::abs(b)));
 
   TCalFixture g(360, 180);
   SetCalibrationFromWorldFile(g.cal, w, CalibrationWkt(f.cal), 360, 180);

@@ -1,10 +1,13 @@
 // zylgeo calib: info, pix2geo, geo2pix and validate on calibration files of
-// several models.
+// several models; control-point and world files in and out.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "calib_test_util.h"
+#include "platform/rtl/zyl_files.h"
 #include "tests/tools/zylgeo_runner.h"
 
 namespace zyl {
@@ -80,6 +83,86 @@ TEST(CalibCli, ValidateReportsTheReadersError) {
   EXPECT_NE(r.err.find("cannot open"), std::string::npos);
   EXPECT_EQ(RunZylgeo({"calib", "frobnicate", file}).code, 2);
   EXPECT_EQ(RunZylgeo({"calib", "info", file, "--size", "12"}).code, 2);
+}
+
+std::string Slurp(const String& Name) { return testing::ReadAll(Name); }
+
+TEST(CalibCli, ControlPointsOutAndBackIn) {
+  TTempDir dir;
+  const std::string file = Utf8(WriteSets(dir));
+  const std::string points = Utf8(dir.File("a.points"));
+  auto r = RunZylgeo({"calib", "export-points", file, points});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = Slurp(dir.File("a.points"));
+  EXPECT_NE(text.find("\n10,50,0,-0,1,"), std::string::npos) << text;  // source Y up
+  EXPECT_NE(text.find("\n11,50,100,-0,1,"), std::string::npos) << text;
+  const std::string back = Utf8(dir.File("back.xml"));
+  r = RunZylgeo({"calib", "import-points", points, back, "--map", Utf8(dir.File("scan.jpg")),
+                 "--caption", "Scan"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = RunZylgeo({"calib", "info", back});
+  EXPECT_NE(r.out.find("model: equirect\nmap: scan.jpg\ncaption: Scan\n"), std::string::npos)
+      << r.out;
+  r = RunZylgeo({"calib", "pix2geo", back, "50", "50", "-p", "3"});
+  EXPECT_EQ(r.out, "49.500 10.500\n");
+
+  // Refused before anything is written.
+  const std::string other = Utf8(dir.File("other.xml"));
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* error;
+  } cases[] = {
+      {{"import-points", points, other}, 2, "needs --map IMAGE"},
+      {{"import-points", points, other, "--map", "m.jpg", "--model", "parabolicip"},
+       2,
+       "bad model"},
+      {{"import-points", points, other, "--map", "m.jpg", "--model", "utm", "--zone", "61N"},
+       2,
+       "bad zone"},
+      {{"import-points", points, other, "--map", "m.jpg", "--model", "utm", "--zone", "33N"},
+       1,
+       "geographic coordinates"},
+      {{"export-points", file, other, "--id", "grat"}, 1, "point-based calibration model"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"calib"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    r = RunZylgeo(args);
+    EXPECT_EQ(r.code, c.code) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(FileExists(dir.File("other.xml")));
+  testing::WriteAll(dir.File("bad.points"), "mapX,mapY\n1,2,3\n");
+  r = RunZylgeo({"calib", "import-points", Utf8(dir.File("bad.points")), other, "--map", "m.jpg"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("points file line 2"), std::string::npos) << r.err;
+}
+
+TEST(CalibCli, WorldFileBesideTheImageAndBack) {
+  TTempDir dir;
+  const std::string file = Utf8(WriteSets(dir));
+  const std::string image = Utf8(dir.File("map.JPG"));
+  auto r = RunZylgeo({"calib", "export-worldfile", file, image});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Slurp(dir.File("map.JGW")), "0.01\n0\n0\n-0.01\n10.005\n49.995\n");
+  EXPECT_EQ(Slurp(dir.File("map.prj")).rfind("GEOGCS[\"WGS 84\"", 0), 0u);
+  const std::string back = Utf8(dir.File("back.xml"));
+  r = RunZylgeo({"calib", "import-worldfile", image, back, "--size", "100x100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = RunZylgeo({"calib", "info", back});
+  EXPECT_NE(r.out.find("model: equirect\nmap: map.JPG\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("corner bottom-right: 49.00000 11.00000\n"), std::string::npos) << r.out;
+
+  r = RunZylgeo({"calib", "export-worldfile", file, image, "--id", "grat"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not affine"), std::string::npos) << r.err;
+  r = RunZylgeo({"calib", "import-worldfile", image, back});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--size"), std::string::npos) << r.err;
+  r = RunZylgeo({"calib", "import-worldfile", Utf8(dir.File("none.png")), back, "-s", "9x9"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
 }
 
 }  // namespace

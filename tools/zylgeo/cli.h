@@ -16,6 +16,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 /// Bad arguments or bad input (in batch mode: at least one line failed).
 inline constexpr int kExitUsage = 2;
+/// The output was written, but items of the input could not be stored and
+/// were left out (each is named on standard error).
+inline constexpr int kExitSkipped = 3;
 
 /// The streams a subcommand reads and writes.
 struct Io {

@@ -1,6 +1,8 @@
 // The calib subcommand: calibration files of the map view, whatever their
 // model. info summarises a set, pix2geo and geo2pix convert through it (one
 // point or a batch from standard input), validate reads it strictly.
+#include "tools/zylgeo/cmd_calib.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -16,19 +18,13 @@
 
 namespace zyl::cli {
 
+namespace calib {
+
 namespace {
 
-constexpr std::string_view kCommand = "calib";
-
 constexpr OptionSpec kOptions[] = {
-    {"id", 'i', true}, {"size", 's', true}, {"precision", 'p', true}};
-
-struct TCalibOptions {
-  String id;
-  int32_t width = 0;
-  int32_t height = 0;
-  int decimals = 9;
-};
+    {"id", 'i', true},  {"size", 's', true}, {"precision", 'p', true}, {"map", 'm', true},
+    {"model", 0, true}, {"zone", 'z', true}, {"caption", 'c', true}};
 
 bool ReadOptions(const ParsedArgs& parsed, TCalibOptions& o, std::string& error) {
   if (const auto id = parsed.Value("id")) o.id = Utf8ToString(*id);
@@ -50,6 +46,8 @@ bool ReadOptions(const ParsedArgs& parsed, TCalibOptions& o, std::string& error)
   }
   return true;
 }
+
+}  // namespace
 
 // Reads the set into a calibration engine. The engine's reader answers
 // false for sets of the point-based models although it read them, so the
@@ -79,6 +77,8 @@ bool LoadSet(const String& file, const TCalibOptions& o, TGeoCalibration& cal, I
   cal.LoadCalDataFromXML(file, o.id);
   return true;
 }
+
+namespace {
 
 std::string Coord(double lat, double lon, int decimals) {
   return FormatFixed(lat, decimals) + " " + FormatFixed(lon, decimals);
@@ -167,6 +167,7 @@ int RunCalib(Args args, Io& io) {
   if (!ParseArgs(args, kOptions, parsed, error)) return UsageError(kCommand, error, io);
   TCalibOptions o;
   if (!ReadOptions(parsed, o, error)) return UsageError(kCommand, error, io);
+  o.parsed = parsed;
   const auto& pos = parsed.positional;
   if (pos.size() < 2) return UsageError(kCommand, "expected an action and a FILE", io);
   const std::string_view action = pos[0];
@@ -180,7 +181,8 @@ int RunCalib(Args args, Io& io) {
     if (action == "pix2geo" || action == "geo2pix") {
       return RunConvert(action == "pix2geo", file, rest, o, io);
     }
-  } catch (const EZYLGeoMapError& e) {
+    if (const int code = RunGisAction(action, file, rest, o, io); code >= 0) return code;
+  } catch (const Exception& e) {
     io.err << "zylgeo calib: " << e.what() << "\n";
     return kExitFailure;
   }
@@ -189,12 +191,19 @@ int RunCalib(Args args, Io& io) {
 
 }  // namespace
 
+}  // namespace calib
+
 const Command kCalibCommand{
     "calib", "inspect calibration files and convert through them",
     "Usage: zylgeo calib info FILE [--id ID] [--size WxH]\n"
     "       zylgeo calib pix2geo FILE [X Y] [OPTIONS]\n"
     "       zylgeo calib geo2pix FILE [LAT LON] [OPTIONS]\n"
     "       zylgeo calib validate FILE [--id ID]\n"
+    "       zylgeo calib export-points FILE OUT.points [--id ID]\n"
+    "       zylgeo calib import-points IN.points OUT.xml --map IMAGE [--model M]\n"
+    "                                  [--zone 33N] [--caption TEXT] [--size WxH]\n"
+    "       zylgeo calib export-worldfile FILE [IMAGE] [--id ID] [--size WxH]\n"
+    "       zylgeo calib import-worldfile IMAGE OUT.xml --size WxH [--caption TEXT]\n"
     "\n"
     "Works on the calibration XML files of the map view, under every model\n"
     "(graticule interpolation, biquadratic, conic, Miller, affine, UTM).\n"
@@ -209,17 +218,43 @@ const Command kCalibCommand{
     "  validate  reads the set strictly; exit code 1 with the reader's message\n"
     "            when it is malformed or missing\n"
     "\n"
+    "Exchange with GIS tools:\n"
+    "  export-points     the calibration points of a point-based set as a\n"
+    "                    georeferencer's control-point file (mapX,mapY,sourceX,\n"
+    "                    sourceY,enable; longitude/latitude or UTM easting/\n"
+    "                    northing; source Y pointing up, i.e. minus the row),\n"
+    "                    with the coordinate system as a \"#CRS: \" WKT line\n"
+    "  import-points     a new calibration set from such a file: its enabled\n"
+    "                    points (rounded to whole pixels), the model given by\n"
+    "                    --model (default: utm for a projected system, else\n"
+    "                    equirect), the UTM zone by --zone, the map image by --map\n"
+    "  export-worldfile  the world file (.jgw, .pgw, .bpw, .tfw, else .wld) and\n"
+    "                    .prj (WKT) beside the map image, for affine sets\n"
+    "                    (equirect, utm; biquadratic ones without bend, checked\n"
+    "                    over --size)\n"
+    "  import-worldfile  a new equirect or utm set (from the .prj; geographic\n"
+    "                    when there is none) from an image's world file; the\n"
+    "                    image's size must be given\n"
+    "Files are written to a temporary name and renamed, so a failure leaves no\n"
+    "half-written file.\n"
+    "\n"
     "Options:\n"
     "  -i, --id ID         the data set to use (letter case ignored); default:\n"
     "                      the first set of the file\n"
     "  -s, --size WxH      size of the map image in pixels (the conic fit starts\n"
     "                      its search from it); default 0x0\n"
     "  -p, --precision N   decimals of degrees in pix2geo output (default 9)\n"
+    "  -m, --map IMAGE     map image of an imported set (stored relative to the\n"
+    "                      calibration file's folder when it lies there)\n"
+    "      --model M       model of an imported set\n"
+    "  -z, --zone ZONE     UTM zone and hemisphere of an imported set (33N, 18S)\n"
+    "  -c, --caption TEXT  caption of an imported set\n"
     "  -h, --help          show this help\n"
     "\n"
-    "Exit codes: 0 success, 1 the file or set cannot be read, 2 bad arguments\n"
-    "or bad input lines.\n",
-    RunCalib};
+    "Exit codes: 0 success, 1 the file or set cannot be read or written, 2 bad\n"
+    "arguments or bad input lines, 3 written, but control points beyond the\n"
+    "table's 200 were left out.\n",
+    calib::RunCalib};
 
 const CommandRegistrar kCalibCommandRegistrar(kCalibCommand, 600);
 

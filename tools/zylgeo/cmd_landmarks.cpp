@@ -19,6 +19,7 @@
 #include "platform/rtl/zyl_files.h"
 #include "tools/zylgeo/cli.h"
 #include "tools/zylgeo/cli_args.h"
+#include "tools/zylgeo/cli_files.h"
 #include "tools/zylgeo/cli_format.h"
 #include "tools/zylgeo/cli_points.h"
 
@@ -27,10 +28,6 @@ namespace zyl::cli {
 namespace {
 
 constexpr std::string_view kCommand = "landmarks";
-
-/// The command did its work but left items of the input out; each is named
-/// on standard error.
-constexpr int kExitSkipped = 3;
 
 constexpr char kDefaultOutDataId[] = "landmarks";
 
@@ -140,33 +137,18 @@ bool ReadLandMarks(std::string_view File, TLandMarkFileFormat Format, const TRea
   return true;
 }
 
-// Writes the list to a temporary file beside File and renames it over
-// File, so that a failure never leaves a truncated or half-written File.
+// Writes the list so that a failure never leaves a truncated File.
 void WriteLandMarks(TLandMarkList& List, std::string_view File, TLandMarkFileFormat Format,
                     const String& DataId) {
-  const String name = Utf8ToString(File);
-  const String folder = ExtractFilePath(name);
-  if (!folder.empty() && !DirectoryExists(folder)) {
-    throw EInOutError(Utf8ToString("cannot create " + Quote(File) + ": its folder does not exist"),
-                      0, name);
-  }
-  const String part = name + u".zylgeo-part";
-  try {
+  WriteReplacing(Utf8ToString(File), [&](const String& Part) {
     if (Format == lffLandMarkXML) {
-      List.SaveLandmarks(part, DataId);
+      List.SaveLandmarks(Part, DataId);
     } else if (Format == lffGPX) {
-      ExportGpx(List, part);
+      ExportGpx(List, Part);
     } else {
-      ExportGeoJson(List, part);
+      ExportGeoJson(List, Part);
     }
-  } catch (...) {
-    DeleteFile(part);
-    throw;
-  }
-  if (!RenameFile(part, name)) {
-    DeleteFile(part);
-    throw EInOutError(Utf8ToString("cannot replace " + Quote(File)), 0, name);
-  }
+  });
 }
 
 int RunConvert(const ParsedArgs& Parsed, Io& io) {

@@ -25,9 +25,6 @@ namespace {
 
 constexpr std::string_view kCommand = "render";
 
-/// The picture was written, but items of the landmark file were left out.
-constexpr int kExitSkipped = 3;
-
 // The default size follows the map image up to this edge; --size up to the
 // larger one (the viewer's snapshot limit).
 constexpr int32_t kDefaultMaxEdge = 4096;

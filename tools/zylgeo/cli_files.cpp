@@ -1,0 +1,59 @@
+#include "tools/zylgeo/cli_files.h"
+
+#include <fstream>
+#include <string>
+
+#include "platform/rtl/zyl_encoding.h"
+#include "platform/rtl/zyl_exception.h"
+#include "platform/rtl/zyl_files.h"
+#include "tools/zylgeo/cli_args.h"
+
+namespace zyl::cli {
+
+void WriteReplacing(const String& File, const std::function<void(const String& Part)>& Write) {
+  const std::string name = StringToUtf8(File);
+  const String folder = ExtractFilePath(File);
+  if (!folder.empty() && !DirectoryExists(folder)) {
+    throw EInOutError(Utf8ToString("cannot create " + Quote(name) + ": its folder does not exist"),
+                      0, File);
+  }
+  const String part = File + u".zylgeo-part";
+  try {
+    Write(part);
+  } catch (...) {
+    DeleteFile(part);
+    throw;
+  }
+  if (!RenameFile(part, File)) {
+    DeleteFile(part);
+    throw EInOutError(Utf8ToString("cannot replace " + Quote(name)), 0, File);
+  }
+}
+
+std::string ReadTextFile(const String& File, std::size_t MaxBytes) {
+  const std::string name = StringToUtf8(File);
+  std::ifstream in(ToPath(File), std::ios::binary);
+  if (!in) throw EInOutError(Utf8ToString("cannot open " + Quote(name)), 0, File);
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > MaxBytes)
+      throw EInOutError(Utf8ToString(Quote(name) + " is too large"), 0, File);
+  }
+  if (in.bad()) throw EInOutError(Utf8ToString("cannot read " + Quote(name)), 0, File);
+  return text;
+}
+
+void WriteTextReplacing(const String& File, std::string_view Text) {
+  WriteReplacing(File, [Text](const String& Part) {
+    std::ofstream out(ToPath(Part), std::ios::binary | std::ios::trunc);
+    out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+    out.close();
+    if (!out) {
+      throw EInOutError(Utf8ToString("cannot write " + Quote(StringToUtf8(Part))), 0, Part);
+    }
+  });
+}
+
+}  // namespace zyl::cli

@@ -1,0 +1,36 @@
+// The calib subcommand's shared pieces: its options, the loading of a set,
+// and the actions that exchange calibrations with GIS tools
+// (cmd_calib_gis.cpp).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "geomap/zyl_calibration.h"
+#include "tools/zylgeo/cli.h"
+#include "tools/zylgeo/cli_args.h"
+
+namespace zyl::cli::calib {
+
+inline constexpr std::string_view kCommand = "calib";
+
+struct TCalibOptions {
+  String id;
+  int32_t width = 0;  ///< --size; 0 when not given
+  int32_t height = 0;
+  int decimals = 9;
+  ParsedArgs parsed;  ///< every option as given, for the actions' own
+};
+
+/// Reads the set into a calibration engine whose map image has the --size;
+/// false (message written) when the file or set is missing. Malformed sets
+/// raise EZYLGeoMapError.
+bool LoadSet(const String& File, const TCalibOptions& O, TGeoCalibration& Cal, Io& io);
+
+/// export-points, import-points, export-worldfile, import-worldfile; -1 when
+/// Action is none of them.
+int RunGisAction(std::string_view Action, const String& File,
+                 std::span<const std::string_view> Rest, const TCalibOptions& O, Io& io);
+
+}  // namespace zyl::cli::calib

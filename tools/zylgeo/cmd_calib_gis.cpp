@@ -1,0 +1,169 @@
+// The calib actions that exchange calibrations with GIS tools: control-point
+// files of a georeferencer and world files with their ".prj".
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "geomap/zyl_calinterop.h"
+#include "platform/rtl/zyl_encoding.h"
+#include "platform/rtl/zyl_files.h"
+#include "tools/zylgeo/cli_files.h"
+#include "tools/zylgeo/cli_points.h"
+#include "tools/zylgeo/cmd_calib.h"
+
+namespace zyl::cli::calib {
+
+namespace {
+
+// A map image name as a calibration file beside it stores it: relative to
+// the calibration file's folder when the image lies there.
+String MapNameFor(const String& CalibFile, const String& Image) {
+  return ExtractFilePath(CalibFile) == ExtractFilePath(Image) ? ExtractFileName(Image) : Image;
+}
+
+// The map image a set names, found as the atlas finds it: relative names
+// are taken from the calibration file's folder.
+String MapImageOf(const String& CalibFile, const TCalibData& Data) {
+  const String& map = Data.MapFName;
+  if (map.empty() || map.front() == u'/') return map;
+  return ExtractFilePath(CalibFile) + map;
+}
+
+bool ReadModel(const TCalibOptions& O, bool Projected, TCalibModel& Model, std::string& Error) {
+  const auto name = O.parsed.Value("model");
+  if (!name) {
+    Model = Projected ? cmUTM : cmEquiRect;
+    return true;
+  }
+  for (int m = cmBiquadraticPn; m <= cmUTM; ++m) {
+    if (EqualsIgnoreCase(*name, StringToUtf8(CalibModelNames[m]))) {
+      Model = static_cast<TCalibModel>(m);
+      return true;
+    }
+  }
+  Error = "bad model " + Quote(*name) +
+          " (biquadraticpn, conicconformal, millercylindrical, equirect or utm)";
+  return false;
+}
+
+// --zone 33N / 33S.
+bool ReadZone(const TCalibOptions& O, TGeoCalibration& Cal, std::string& Error) {
+  const auto zone = O.parsed.Value("zone");
+  if (!zone) return true;
+  int32_t z = 0;
+  const char h = zone->empty() ? '\0' : static_cast<char>(zone->back() | 0x20);
+  if ((h != 'n' && h != 's') || !ParseInteger(zone->substr(0, zone->size() - 1), z) || z < 1 ||
+      z > 60) {
+    Error = "bad zone " + Quote(*zone) + " (1..60 and N or S, e.g. 33N)";
+    return false;
+  }
+  Cal.SetUTMZone(z);
+  Cal.SetUTMHemisphere(h == 's' ? hemiSouth : hemiNorth);
+  return true;
+}
+
+// A new calibration engine for a set that is being made for Image.
+void PrepareNew(TGeoCalibration& Cal, const TCalibOptions& O, const String& OutFile,
+                const String& Image) {
+  Cal.SetName(u"calib");
+  Cal.SetMapImageProvider([w = O.width, h = O.height, map = MapNameFor(OutFile, Image)] {
+    return TGeoCalibration::TMapImageInfo{w, h, map};
+  });
+  if (const auto caption = O.parsed.Value("caption")) Cal.SetCaption(Utf8ToString(*caption));
+}
+
+void Save(TGeoCalibration& Cal, const String& OutFile, const TCalibOptions& O) {
+  WriteReplacing(OutFile, [&](const String& Part) { Cal.SaveCalDataAsXML(Part, O.id); });
+}
+
+int ExportPoints(const String& File, std::span<const std::string_view> Rest, const TCalibOptions& O,
+                 Io& io) {
+  if (Rest.size() != 1) return UsageError(kCommand, "export-points needs FILE OUT.points", io);
+  TGeoCalibration cal;
+  if (!LoadSet(File, O, cal, io)) return kExitFailure;
+  const TGcpFile points = GcpPointsOfCalibration(cal);
+  WriteTextReplacing(Utf8ToString(Rest[0]), FormatGcpPoints(points));
+  io.out << "wrote " << points.Points.size() << " points to " << Rest[0] << "\n";
+  return kExitOk;
+}
+
+int ImportPoints(const String& PointsFile, std::span<const std::string_view> Rest,
+                 const TCalibOptions& O, Io& io) {
+  if (Rest.size() != 1) return UsageError(kCommand, "import-points needs IN.points OUT.xml", io);
+  const auto map = O.parsed.Value("map");
+  if (!map) return UsageError(kCommand, "import-points needs --map IMAGE", io);
+  const TGcpFile points = ParseGcpPoints(ReadTextFile(PointsFile));
+  const String out = Utf8ToString(Rest[0]);
+  TGeoCalibration cal;
+  PrepareNew(cal, O, out, Utf8ToString(*map));
+  std::string error;
+  TCalibModel model = cmUndefined;
+  if (!ReadModel(O, points.CrsWkt.starts_with("PROJ"), model, error) || !ReadZone(O, cal, error))
+    return UsageError(kCommand, error, io);
+  cal.SetCalibModel(model);
+  int32_t skipped = 0;
+  const int32_t stored = SetCalibrationFromGcpPoints(cal, points, skipped);
+  Save(cal, out, O);
+  io.out << "wrote " << stored << " points to " << Rest[0] << "\n";
+  if (skipped > 0) {
+    io.err << "zylgeo calib: " << skipped << " points beyond the table's " << MaxCalQuads
+           << " left out\n";
+    return kExitSkipped;
+  }
+  return kExitOk;
+}
+
+int ExportWorldFile(const String& File, std::span<const std::string_view> Rest,
+                    const TCalibOptions& O, Io& io) {
+  if (Rest.size() > 1) return UsageError(kCommand, "unexpected " + Quote(Rest[1]), io);
+  TGeoCalibration cal;
+  if (!LoadSet(File, O, cal, io)) return kExitFailure;
+  const String image = Rest.empty() ? MapImageOf(File, cal.CalibData()) : Utf8ToString(Rest[0]);
+  if (image.empty()) return UsageError(kCommand, "the set names no map image: give IMAGE", io);
+  if (cal.CalibModel() == cmBiquadraticPn && O.width == 0)
+    return UsageError(kCommand, "a biquadratic calibration needs --size WxH of its image", io);
+  TWorldFile world;
+  if (!WorldFileOfCalibration(cal, O.width, O.height, world)) {
+    io.err << "zylgeo calib: a world file describes affine calibrations only; this "
+           << StringToUtf8(CalibModelNames[cal.CalibModel()]) << " calibration is not affine\n";
+    return kExitFailure;
+  }
+  const String worldName = WorldFileName(image);
+  const String prjName = ChangeFileExt(image, u".prj");
+  WriteTextReplacing(worldName, FormatWorldFile(world));
+  WriteTextReplacing(prjName, CalibrationWkt(cal));
+  io.out << "wrote " << StringToUtf8(worldName) << " and " << StringToUtf8(prjName) << "\n";
+  return kExitOk;
+}
+
+int ImportWorldFile(const String& Image, std::span<const std::string_view> Rest,
+                    const TCalibOptions& O, Io& io) {
+  if (Rest.size() != 1) return UsageError(kCommand, "import-worldfile needs IMAGE OUT.xml", io);
+  if (O.width < 1 || O.height < 1)
+    return UsageError(kCommand, "import-worldfile needs --size WxH of the image", io);
+  const String worldName = WorldFileName(Image);
+  const String prjName = ChangeFileExt(Image, u".prj");
+  const TWorldFile world = ParseWorldFile(ReadTextFile(worldName));
+  const std::string wkt = FileExists(prjName) ? ReadTextFile(prjName) : std::string();
+  const String out = Utf8ToString(Rest[0]);
+  TGeoCalibration cal;
+  PrepareNew(cal, O, out, Image);
+  SetCalibrationFromWorldFile(cal, world, wkt, O.width, O.height);
+  Save(cal, out, O);
+  io.out << "wrote " << Rest[0] << " (" << StringToUtf8(CalibModelNames[cal.CalibModel()])
+         << (wkt.empty() ? ", no .prj: geographic coordinates assumed" : "") << ")\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunGisAction(std::string_view Action, const String& File,
+                 std::span<const std::string_view> Rest, const TCalibOptions& O, Io& io) {
+  if (Action == "export-points") return ExportPoints(File, Rest, O, io);
+  if (Action == "import-points") return ImportPoints(File, Rest, O, io);
+  if (Action == "export-worldfile") return ExportWorldFile(File, Rest, O, io);
+  if (Action == "import-worldfile") return ImportWorldFile(File, Rest, O, io);
+  return -1;
+}
+
+}  // namespace zyl::cli::calib
