@@ -28,9 +28,22 @@ struct TCalibOptions {
 /// raise EZYLGeoMapError.
 bool LoadSet(const String& File, const TCalibOptions& O, TGeoCalibration& Cal, Io& io);
 
-/// export-points, import-points, export-worldfile, import-worldfile; -1 when
-/// Action is none of them.
+/// The map image a set names, found as the atlas finds it: a relative name
+/// is taken from the calibration file's folder. "" when the set names none.
+String MapImageOf(const String& CalibFile, const TCalibData& Data);
+
+/// export-points, import-points, export-worldfile, import-worldfile, and the
+/// actions registered by RegisterAction; -1 when Action is none of them.
 int RunGisAction(std::string_view Action, const String& File,
                  std::span<const std::string_view> Rest, const TCalibOptions& O, Io& io);
+
+/// An action that lives outside this family's files, such as the GeoTIFF
+/// export in the part of the tool that links GDAL.
+using ActionHandler = int (*)(const String& File, std::span<const std::string_view> Rest,
+                              const TCalibOptions& O, Io& io);
+/// Adds an action when the program starts (a static registrar object).
+struct ActionRegistrar {
+  ActionRegistrar(std::string_view Name, ActionHandler Handler);
+};
 
 }  // namespace zyl::cli::calib

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "geomap/zyl_calinterop.h"
 #include "platform/rtl/zyl_encoding.h"
@@ -21,12 +23,24 @@ String MapNameFor(const String& CalibFile, const String& Image) {
   return ExtractFilePath(CalibFile) == ExtractFilePath(Image) ? ExtractFileName(Image) : Image;
 }
 
-// The map image a set names, found as the atlas finds it: relative names
-// are taken from the calibration file's folder.
-String MapImageOf(const String& CalibFile, const TCalibData& Data) {
-  const String& map = Data.MapFName;
-  if (map.empty() || map.front() == u'/') return map;
-  return ExtractFilePath(CalibFile) + map;
+std::string XmlEscaped(std::string_view Text) {
+  std::string out;
+  for (const char c : Text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string_view, ActionHandler>>& RegisteredActions() {
+  static std::vector<std::pair<std::string_view, ActionHandler>> actions;
+  return actions;
 }
 
 bool ReadModel(const TCalibOptions& O, bool Projected, TCalibModel& Model, std::string& Error) {
@@ -130,9 +144,20 @@ int ExportWorldFile(const String& File, std::span<const std::string_view> Rest,
   }
   const String worldName = WorldFileName(image);
   const String prjName = ChangeFileExt(image, u".prj");
+  const std::string wkt = CalibrationWkt(cal);
   WriteTextReplacing(worldName, FormatWorldFile(world));
-  WriteTextReplacing(prjName, CalibrationWkt(cal));
-  io.out << "wrote " << StringToUtf8(worldName) << " and " << StringToUtf8(prjName) << "\n";
+  WriteTextReplacing(prjName, wkt);
+  io.out << "wrote " << StringToUtf8(worldName) << " and " << StringToUtf8(prjName);
+  // GDAL takes the coordinate system of an image with a world file from its
+  // auxiliary file, not from the .prj. One that exists may hold more than
+  // the system, so it is left alone.
+  const String auxName = image + u".aux.xml";
+  if (!FileExists(auxName)) {
+    WriteTextReplacing(auxName,
+                       "<PAMDataset>\n  <SRS>" + XmlEscaped(wkt) + "</SRS>\n</PAMDataset>\n");
+    io.out << " and " << StringToUtf8(auxName);
+  }
+  io.out << "\n";
   return kExitOk;
 }
 
@@ -157,12 +182,28 @@ int ImportWorldFile(const String& Image, std::span<const std::string_view> Rest,
 
 }  // namespace
 
+String MapImageOf(const String& CalibFile, const TCalibData& Data) {
+  const String& map = Data.MapFName;
+  if (map.empty() || map.front() == u'/') return map;
+  return ExtractFilePath(CalibFile) + map;
+}
+
+ActionRegistrar::ActionRegistrar(std::string_view Name, ActionHandler Handler) {
+  RegisteredActions().emplace_back(Name, Handler);
+}
+
 int RunGisAction(std::string_view Action, const String& File,
                  std::span<const std::string_view> Rest, const TCalibOptions& O, Io& io) {
   if (Action == "export-points") return ExportPoints(File, Rest, O, io);
   if (Action == "import-points") return ImportPoints(File, Rest, O, io);
   if (Action == "export-worldfile") return ExportWorldFile(File, Rest, O, io);
   if (Action == "import-worldfile") return ImportWorldFile(File, Rest, O, io);
+  for (const auto& [name, handler] : RegisteredActions())
+    if (name == Action) return handler(File, Rest, O, io);
+  if (Action == "export-geotiff") {
+    io.err << "zylgeo calib: this zylgeo was built without GDAL, which writes GeoTIFF\n";
+    return kExitFailure;
+  }
   return -1;
 }
 
