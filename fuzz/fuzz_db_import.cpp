@@ -1,8 +1,9 @@
 // Fuzz target for the tool's imports of outside text into a database,
 // `zylgeo db ZYL_FUZZ_IMPORT` (import-geojson, import-topojson): each input
 // is the text on the tool's standard input, imported into a new database.
-// Beyond the sanitizers' checks it stops on: an exit code other than success
-// or "bad input", an import that reports success with something skipped, and
+// Beyond the sanitizers' checks it stops on: an exit code other than success,
+// "bad input" or "left something out" (3), an import that reports success
+// with something skipped, and
 // a database whose reopening does not hold exactly the entries reported
 // added. The reports read "added N ..., skipped M".
 #include <unistd.h>
@@ -51,14 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   zyl::cli::Io io{in, out, err};
   const std::string_view args[] = {"db", ZYL_FUZZ_IMPORT, base};
   const int rc = zyl::cli::RunTool(args, io);
-  Require(rc == zyl::cli::kExitOk || rc == zyl::cli::kExitUsage, "unexpected exit code", err.str());
+  Require(rc == zyl::cli::kExitOk || rc == zyl::cli::kExitUsage || rc == zyl::cli::kExitSkipped,
+          "unexpected exit code", err.str());
+  Require(rc != zyl::cli::kExitSkipped || !err.str().empty(), "something left out without a word",
+          out.str());
 
   const std::string report = out.str();
   const std::size_t skippedAt = report.find(", skipped ");
   int added = 0, skipped = 0;
   if (std::sscanf(report.c_str(), "added %d", &added) == 1 && skippedAt != std::string::npos &&
       std::sscanf(report.c_str() + skippedAt, ", skipped %d", &skipped) == 1) {
-    Require(rc == zyl::cli::kExitUsage || skipped == 0, "success reported with skipped features",
+    Require(rc != zyl::cli::kExitOk || skipped == 0, "success reported with skipped features",
             out.str());
     zyl::TGeoDB db(nullptr);
     db.SetDBName(zyl::Utf8ToString(base));

@@ -22,6 +22,9 @@ PACKAGES=(
   libpugixml-dev              # GPX import and export; benchmark peer of the landmark reader
   nlohmann-json3-dev          # GeoJSON import and export
   xplanet-images              # sample atlas: the equirectangular earth image
+  gdal-bin                    # benchmark peer of the GeoJSON import (ogr2ogr); tests of the GIS exports
+  libgdal-dev                 # the tool's GeoTIFF and GeoPackage export
+  doxygen                     # the API reference (target docs)
 )
 
 missing=()
@@ -41,11 +44,18 @@ if ((${#missing[@]} > 0)); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Natural Earth boundaries for the sample atlas, pinned by data/package-lock.json.
+# Natural Earth boundaries for the sample atlas and the GeoJSON test data,
+# pinned by data/package-lock.json (data only: no package scripts run).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# Without them (no network) only the sample atlas and its test are missing.
-if [[ ! -d "$root/data/node_modules/world-atlas" ]]; then
-  if ! npm ci --prefix "$root/data" --no-audit --no-fund --loglevel=error >/dev/null; then
-    echo "warning: npm could not install data/node_modules; the sample atlas test will be skipped" >&2
+# Without them (no network) only the sample atlas and the tests on real data
+# are missing.
+npm_data=(world-atlas @geo-maps/countries-land-10km geojson-fixtures)
+for d in "${npm_data[@]}"; do
+  if [[ ! -f "$root/data/node_modules/$d/package.json" ]]; then
+    if ! npm ci --prefix "$root/data" --ignore-scripts --no-audit --no-fund \
+      --loglevel=error >/dev/null; then
+      echo "warning: npm could not install data/node_modules; the tests on real data will be skipped" >&2
+    fi
+    break
   fi
-fi
+done

@@ -104,7 +104,7 @@ TEST_F(DbCliTest, GeoJsonRoundTrip) {
   EXPECT_NE(exported.out.find("\"name\":\"Wien \\\"Mitte\\\"\""), std::string::npos);
   const ZylgeoResult imported = Db({"import-geojson", Native("dst")}, exported.out);
   ASSERT_EQ(imported.code, 0) << imported.err;
-  EXPECT_EQ(imported.out, "added 4, skipped 0\n");
+  EXPECT_EQ(imported.out, "added 4 entries from 4 features, skipped 0\n");
   TGeoDB a(nullptr), b(nullptr);
   a.SetDBName(Path("src"));
   b.SetDBName(Path("dst"));
@@ -141,12 +141,15 @@ TEST_F(DbCliTest, ImportRejectsBadInput) {
       {"[1,2]", 2, "not a GeoJSON"},
       {R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPoint","coordinates":[]}},
           {"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"kind":"Lake"}}]})",
-       2, "feature 1: geometry MultiPoint is not supported"},
+       3, "feature 1: an empty MultiPoint, nothing to store, skipped"},
       // Off the globe: it would store an infinite box.
-      {R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1e300,95]}})", 2,
+      {R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1e300,95]}})", 3,
        "feature 1: bad Point"},
-      {R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[0,0],[181,0]]}})", 2,
+      {R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[0,0],[181,0]]}})", 3,
        "feature 1: bad LineString"},
+      {R"({"type":"Point","coordinates":[0,0,1e300]})", 3, "feature 1: bad Point"},
+      {R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[]]}})", 3,
+       "feature 1: bad Polygon"},
       {R"({"type":"Feature","geometry":{"type":"Point","coordinates":[16,48]},"properties":{"name":"\u00e9"}})",
        0, ""},
   };

@@ -70,7 +70,7 @@ TEST_F(TopoJsonCliTest, DecodesArcsIntoOneEntryPerRingAndSkipsBadGeometriesWhole
   { std::ofstream(dir_ / "t.json") << kTopology; }
   const ZylgeoResult r =
       RunZylgeo({"db", "import-topojson", Native("w"), Native("t.json"), "--object", "shapes"});
-  EXPECT_EQ(r.code, 2);  // some geometries were skipped
+  EXPECT_EQ(r.code, 3);  // some geometries were skipped
   EXPECT_EQ(r.out, "added 5 entries from 8 geometries, skipped 4\n");
   for (const char* why :
        {"geometry 5: arc index 7 out of range", "geometry 6: arc index 9",

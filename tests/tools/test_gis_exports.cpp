@@ -115,8 +115,9 @@ TEST_F(GisExportTest, WorldFileCornersAsGdalSeesThem) {
   ASSERT_TRUE(fs::exists(dir / "map.prj"));
   ExpectSameCorners(calib, dir / "map.png", 0.1 * 0.01);
   // And read back as a calibration of its own.
-  r = RunZylgeo({"calib", "import-worldfile", (dir / "map.png").string(),
-                 (dir / "back.xml").string(), "--size", "400x300"});
+  // GDAL measures the image.
+  r = RunZylgeo(
+      {"calib", "import-worldfile", (dir / "map.png").string(), (dir / "back.xml").string()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(
       RunZylgeo({"calib", "pix2geo", (dir / "back.xml").string(), "200", "150", "-p", "6"}).out,

@@ -9,23 +9,44 @@ namespace {
 
 constexpr int kMaxDepth = 512;
 
-struct TooDeep {};
+// Whether arrays and objects nest deeper than kMaxDepth anywhere in Text
+// (brackets inside strings do not count). A scan before the parse: a parser
+// callback that counts levels makes the parse several times slower.
+bool NestsTooDeep(const std::string& Text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
 bool ParseJson(const std::string& Text, Json& Out, std::string& Error) {
-  const Json::parser_callback_t limit = [](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= kMaxDepth) {
-      throw TooDeep{};
-    }
-    return true;
-  };
-  try {
-    Out = Json::parse(Text, limit);
-    return true;
-  } catch (const TooDeep&) {
+  // Refused before the parse: copying and destroying such a tree would
+  // recurse too deep. Up to a first syntax error the scan and the parser
+  // agree, so no partial tree the parser drops is deeper either.
+  if (NestsTooDeep(Text)) {
     Error = "invalid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+  try {
+    Out = Json::parse(Text);
+    return true;
   } catch (const Json::parse_error& e) {
     // what(): "[json.exception.parse_error.101] parse error at line 1, column 2: DETAIL"
     std::string detail = e.what();

@@ -46,4 +46,12 @@ struct ActionRegistrar {
   ActionRegistrar(std::string_view Name, ActionHandler Handler);
 };
 
+/// Reads the pixel size of an image file; false when it cannot.
+using ImageSizeReader = bool (*)(const String& Image, int32_t& Width, int32_t& Height);
+/// Lets import-worldfile find an image's size without --size (set by the
+/// part of the tool that links an image library, when the program starts).
+struct ImageSizeReaderRegistrar {
+  explicit ImageSizeReaderRegistrar(ImageSizeReader Reader);
+};
+
 }  // namespace zyl::cli::calib

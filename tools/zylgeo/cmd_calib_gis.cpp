@@ -23,6 +23,11 @@ String MapNameFor(const String& CalibFile, const String& Image) {
   return ExtractFilePath(CalibFile) == ExtractFilePath(Image) ? ExtractFileName(Image) : Image;
 }
 
+ImageSizeReader& SizeReader() {
+  static ImageSizeReader reader = nullptr;
+  return reader;
+}
+
 std::string XmlEscaped(std::string_view Text) {
   std::string out;
   for (const char c : Text) {
@@ -164,17 +169,25 @@ int ExportWorldFile(const String& File, std::span<const std::string_view> Rest,
 int ImportWorldFile(const String& Image, std::span<const std::string_view> Rest,
                     const TCalibOptions& O, Io& io) {
   if (Rest.size() != 1) return UsageError(kCommand, "import-worldfile needs IMAGE OUT.xml", io);
-  if (O.width < 1 || O.height < 1)
-    return UsageError(kCommand, "import-worldfile needs --size WxH of the image", io);
+  TCalibOptions sized = O;
+  if (!O.parsed.Has("size")) {
+    if (SizeReader() == nullptr)
+      return UsageError(kCommand, "import-worldfile needs --size WxH of the image", io);
+    if (!SizeReader()(Image, sized.width, sized.height)) {
+      io.err << "zylgeo calib: cannot read the size of " << Quote(StringToUtf8(Image))
+             << "; give it with --size WxH\n";
+      return kExitFailure;
+    }
+  }
   const String worldName = WorldFileName(Image);
   const String prjName = ChangeFileExt(Image, u".prj");
   const TWorldFile world = ParseWorldFile(ReadTextFile(worldName));
   const std::string wkt = FileExists(prjName) ? ReadTextFile(prjName) : std::string();
   const String out = Utf8ToString(Rest[0]);
   TGeoCalibration cal;
-  PrepareNew(cal, O, out, Image);
-  SetCalibrationFromWorldFile(cal, world, wkt, O.width, O.height);
-  Save(cal, out, O);
+  PrepareNew(cal, sized, out, Image);
+  SetCalibrationFromWorldFile(cal, world, wkt, sized.width, sized.height);
+  Save(cal, out, sized);
   io.out << "wrote " << Rest[0] << " (" << StringToUtf8(CalibModelNames[cal.CalibModel()])
          << (wkt.empty() ? ", no .prj: geographic coordinates assumed" : "") << ")\n";
   return kExitOk;
@@ -186,6 +199,10 @@ String MapImageOf(const String& CalibFile, const TCalibData& Data) {
   const String& map = Data.MapFName;
   if (map.empty() || map.front() == u'/') return map;
   return ExtractFilePath(CalibFile) + map;
+}
+
+ImageSizeReaderRegistrar::ImageSizeReaderRegistrar(ImageSizeReader Reader) {
+  SizeReader() = Reader;
 }
 
 ActionRegistrar::ActionRegistrar(std::string_view Name, ActionHandler Handler) {

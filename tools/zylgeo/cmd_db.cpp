@@ -1,6 +1,6 @@
 // The db subcommand: create, inspect, search, edit and compact a geographic
 // database from the command line. The file-level check and the GeoJSON
-// exchange live in cmd_db_check.cpp and cmd_db_geojson.cpp.
+// exchange live in cmd_db_check.cpp and cmd_db_geojson_*.cpp.
 #include "tools/zylgeo/cmd_db.h"
 
 #include <array>
@@ -293,9 +293,11 @@ const Command kDbCommand{
     "                                     exit status 1 when they are damaged\n"
     "  compact FILE                       drops orphaned blocks from the data file\n"
     "  export-geojson FILE [OUT]          entries as GeoJSON features (standard output\n"
-    "                                     without OUT)\n"
-    "  import-geojson FILE [IN]           adds the features of a GeoJSON file (standard\n"
-    "                                     input without IN)\n"
+    "                                     without OUT); the parts of an imported feature\n"
+    "                                     form one feature of its type again\n"
+    "  import-geojson FILE [IN] [--kind K] [--name-property P]\n"
+    "                                     adds the features of a GeoJSON text (standard\n"
+    "                                     input without IN); see GeoJSON below\n"
     "  import-topojson FILE [IN] [--object NAME] [--kind K] [--name-property P]\n"
     "           [--tag N]                 adds every ring (closed; class 0 outer, 1 hole)\n"
     "                                     and line of a TopoJSON topology, of one object or\n"
@@ -307,8 +309,28 @@ const Command kDbCommand{
     "latitude, western and eastern longitude, then the number of polygon points or\n"
     "BLOB bytes ('-' for towns). Opening a database repairs stale index files.\n"
     "\n"
+    "GeoJSON: a Point is stored as a town, a LineString as a road, each ring of\n"
+    "a Polygon as a border (--kind K, else the property 'kind', sets the kind of\n"
+    "all; a town must be a Point); MultiPoint, MultiLineString, MultiPolygon and\n"
+    "GeometryCollection as one entry per point, line or ring. All entries of a\n"
+    "feature share its name: the property P, else the first of name, NAME,\n"
+    "name_en, ADMIN and A3 it has; and the properties class, tag, date and\n"
+    "altitude (properties without such a field are not stored). A third\n"
+    "coordinate is the altitude of a point and ignored in lines and rings. A\n"
+    "feature that one entry holds (a Point without a third coordinate, a\n"
+    "LineString, a Polygon without holes) keeps the property state in the state\n"
+    "field; every entry of any other feature holds there its place in it (0x47 in\n"
+    "the top byte; feature and member type, first part, hole, third coordinate,\n"
+    "part number), from which export-geojson joins the parts into one feature of\n"
+    "the original type again, also when some of them were deleted since.\n"
+    "Coordinates are stored as 32-bit floats (about 7 significant digits) and\n"
+    "written as the shortest decimals that read back as those floats.\n"
+    "\n"
     "Exit status: 0 success; 2 bad arguments or an unknown identifier; 1 a file\n"
-    "could not be read or written, or check found damage.\n"
+    "could not be read or written, or check found damage; 3 import-geojson or\n"
+    "import-topojson stored what it could, but left out features or parts of them\n"
+    "(named on standard error: skipped features, properties without a field,\n"
+    "names the record cannot hold, empty members).\n"
     "\n"
     "Options:\n" ZYLGEO_HELP_HELP,
     RunDb};

@@ -315,7 +315,7 @@ int RunImportTopojson(const ParsedArgs& parsed, Io& io) {
   EndBulkLoad(db);
   io.out << "added " << added << " entries from " << geometries << " geometries, skipped "
          << skipped << '\n';
-  return skipped == 0 ? kExitOk : kExitUsage;
+  return skipped == 0 ? kExitOk : kExitSkipped;
 }
 
 }  // namespace zyl::cli::db

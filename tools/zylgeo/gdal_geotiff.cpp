@@ -143,7 +143,18 @@ int ExportGeoTiff(const String& File, std::span<const std::string_view> Rest,
   return kExitOk;
 }
 
+bool ReadImageSize(const String& Image, int32_t& Width, int32_t& Height) {
+  GDALAllRegister();
+  const TDataset image(GDALOpenEx(StringToUtf8(Image).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                  nullptr, nullptr, nullptr));
+  if (!image) return false;
+  Width = GDALGetRasterXSize(image.get());
+  Height = GDALGetRasterYSize(image.get());
+  return true;
+}
+
 const ActionRegistrar kGeoTiffAction("export-geotiff", ExportGeoTiff);
+const ImageSizeReaderRegistrar kImageSizeReader(ReadImageSize);
 
 }  // namespace
 
