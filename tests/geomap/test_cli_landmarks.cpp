@@ -219,7 +219,9 @@ TEST(LandmarksCli, FailuresLeaveTheOutputAlone) {
       EXPECT_EQ(ReadAll(Utf8ToString(existing)), kept) << c.args[0];
     }
     if (!c.out.empty()) {
-      EXPECT_FALSE(FileExists(Utf8ToString(c.out + ".zylgeo-part"))) << c.args[0];
+      const String out = Utf8ToString(c.out);
+      EXPECT_FALSE(FileExists(ChangeFileExt(out, u".zylgeo-part" + ExtractFileExt(out))))
+          << c.args[0];
     }
   }
   EXPECT_FALSE(FileExists(Utf8ToString(missingDir)));

@@ -176,7 +176,55 @@ TEST_F(GisExportTest, WhatCannotBeExported) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot read the map image"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out.tif"));
-  EXPECT_FALSE(fs::exists(dir / "out.tif.zylgeo-part"));
+  EXPECT_FALSE(fs::exists(dir / "out.zylgeo-part.tif"));
+}
+
+// A database of a polygon with a hole, a two-part polygon, a town and a road
+// through a GeoPackage: ogrinfo sees the layer, the features and their
+// geometries, and the import gives the same database content back.
+TEST_F(GisExportTest, GeoPackageOutAndBack) {
+  const std::string geojson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Ring"},"geometry":{"type":"Polygon","coordinates":[
+ [[10,50],[12,50],[12,52],[10,52],[10,50]],[[10.5,50.5],[11,50.5],[11,51],[10.5,50.5]]]}},
+{"type":"Feature","properties":{"name":"Isles"},"geometry":{"type":"MultiPolygon","coordinates":[
+ [[[0,0],[1,0],[1,1],[0,0]]],[[[2,2],[3,2],[3,3],[2,2]]]]}},
+{"type":"Feature","properties":{"name":"Town","class":3},"geometry":{"type":"Point","coordinates":[7.25,45.5]}},
+{"type":"Feature","properties":{"name":"Road"},"geometry":{"type":"LineString","coordinates":[[1,1],[2,2.5]]}}]})";
+  const std::string db = (dir / "places").string();
+  ASSERT_EQ(RunZylgeo({"db", "create", db, "--description", "Test places"}).code, 0);
+  auto r = RunZylgeo({"db", "import-geojson", db}, geojson);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string gpkg = (dir / "places.gpkg").string();
+  r = RunZylgeo({"db", "export-gpkg", db, gpkg});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote 4 features to " + gpkg + " (layer places)\n");
+
+  const std::string summary = Shell("ogrinfo -so " + Q(gpkg) + " places");
+  EXPECT_NE(summary.find("Feature Count: 4"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("DESCRIPTION=Test places"), std::string::npos) << summary;
+  const auto geometryOf = [&](const std::string& Name) {
+    const std::string text =
+        Shell("ogrinfo -q " + Q(gpkg) + " places -where \"name = '" + Name + "'\"");
+    const std::size_t at = text.find_first_of("PML", text.find("name (String) = " + Name));
+    return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_EQ(geometryOf("Ring"),
+            "POLYGON ((10 50,12 50,12 52,10 52,10 50),(10.5 50.5,11.0 50.5,11 51,10.5 50.5))");
+  EXPECT_EQ(geometryOf("Isles"), "MULTIPOLYGON (((0 0,1 0,1 1,0 0)),((2 2,3 2,3 3,2 2)))");
+  EXPECT_EQ(geometryOf("Town"), "POINT (7.25 45.5)");
+  EXPECT_EQ(geometryOf("Road"), "LINESTRING (1 1,2.0 2.5)");
+
+  const std::string back = (dir / "back").string();
+  ASSERT_EQ(RunZylgeo({"db", "create", back}).code, 0);
+  r = RunZylgeo({"db", "import-gpkg", back, gpkg});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto list = [](const std::string& Db) { return RunZylgeo({"db", "list", Db}).out; };
+  EXPECT_EQ(list(back), list(db));
+  EXPECT_FALSE(list(db).empty());
+
+  r = RunZylgeo({"db", "import-gpkg", back, (dir / "none.gpkg").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ class RenderCliTest : public ::testing::Test {
     EXPECT_FALSE(image.isNull()) << out;
     EXPECT_EQ(r.out, "wrote " + out + " (" + std::to_string(image.width()) + "x" +
                          std::to_string(image.height()) + ")\n");
-    EXPECT_FALSE(fs::exists(out + ".zylgeo-part"));
+    EXPECT_FALSE(fs::exists(fs::path(out).replace_extension(".zylgeo-part.png")));
     return image;
   }
 
@@ -255,12 +255,12 @@ TEST_F(RenderCliTest, FailuresWriteNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(out + ".zylgeo-part"));
+    EXPECT_FALSE(fs::exists(fs::path(out).replace_extension(".zylgeo-part.png")));
   }
   // An output folder that does not exist.
   const auto r = RunZylgeo({"render", calib, (dir / "nofolder" / "x.png").string()});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("its folder does not exist"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "nofolder"));
 }
 

@@ -6,18 +6,24 @@
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_exception.h"
 #include "platform/rtl/zyl_files.h"
-#include "tools/zylgeo/cli_args.h"
 
 namespace zyl::cli {
 
+namespace {
+
+std::string Quote(const String& Name) { return "'" + StringToUtf8(Name) + "'"; }
+
+}  // namespace
+
 void WriteReplacing(const String& File, const std::function<void(const String& Part)>& Write) {
-  const std::string name = StringToUtf8(File);
+  const std::string name = Quote(File);
   const String folder = ExtractFilePath(File);
   if (!folder.empty() && !DirectoryExists(folder)) {
-    throw EInOutError(Utf8ToString("cannot create " + Quote(name) + ": its folder does not exist"),
-                      0, File);
+    throw EInOutError(Utf8ToString("cannot create " + name + ": its folder does not exist"), 0,
+                      File);
   }
-  const String part = File + u".zylgeo-part";
+  // The extension stays last: writers that choose a format by it see it.
+  const String part = ChangeFileExt(File, u".zylgeo-part" + ExtractFileExt(File));
   try {
     Write(part);
   } catch (...) {
@@ -26,22 +32,21 @@ void WriteReplacing(const String& File, const std::function<void(const String& P
   }
   if (!RenameFile(part, File)) {
     DeleteFile(part);
-    throw EInOutError(Utf8ToString("cannot replace " + Quote(name)), 0, File);
+    throw EInOutError(Utf8ToString("cannot replace " + name), 0, File);
   }
 }
 
 std::string ReadTextFile(const String& File, std::size_t MaxBytes) {
-  const std::string name = StringToUtf8(File);
+  const std::string name = Quote(File);
   std::ifstream in(ToPath(File), std::ios::binary);
-  if (!in) throw EInOutError(Utf8ToString("cannot open " + Quote(name)), 0, File);
+  if (!in) throw EInOutError(Utf8ToString("cannot open " + name), 0, File);
   std::string text;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > MaxBytes)
-      throw EInOutError(Utf8ToString(Quote(name) + " is too large"), 0, File);
+    if (text.size() > MaxBytes) throw EInOutError(Utf8ToString(name + " is too large"), 0, File);
   }
-  if (in.bad()) throw EInOutError(Utf8ToString("cannot read " + Quote(name)), 0, File);
+  if (in.bad()) throw EInOutError(Utf8ToString("cannot read " + name), 0, File);
   return text;
 }
 
@@ -51,7 +56,7 @@ void WriteTextReplacing(const String& File, std::string_view Text) {
     out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
     out.close();
     if (!out) {
-      throw EInOutError(Utf8ToString("cannot write " + Quote(StringToUtf8(Part))), 0, Part);
+      throw EInOutError(Utf8ToString("cannot write " + Quote(Part)), 0, Part);
     }
   });
 }

@@ -12,7 +12,8 @@
 namespace zyl::cli {
 
 /// Writes File through Write, which must create the file it is given: a
-/// temporary name beside File, renamed over File once Write returned. When
+/// temporary name beside File ("map.zylgeo-part.tif" for "map.tif"), renamed
+/// over File once Write returned. When
 /// Write throws or the rename is refused, the temporary file is removed, File
 /// stays as it was and the error leaves as EInOutError (or Write's own). This
 /// guards against failed and interrupted writes, not against a power loss

@@ -75,7 +75,8 @@ const OptionSpec kDbOptions[] = {{"description", 'd', true},
                                  {"kind", 'k', true},
                                  {"box", 'b', true},
                                  {"object", 0, true},
-                                 {"name-property", 0, true}};
+                                 {"name-property", 0, true},
+                                 {"layer", 'l', true}};
 
 // Opens the database named by the first positional argument; it must exist.
 bool OpenExisting(std::string_view sub, const ParsedArgs& parsed, TGeoDB& Db, Io& io) {
@@ -251,11 +252,23 @@ const Sub kSubs[] = {{"create", RunCreate},
                      {"import-geojson", RunImportGeojson},
                      {"import-topojson", RunImportTopojson}};
 
+std::vector<Sub>& RegisteredSubs() {
+  static std::vector<Sub> subs;
+  return subs;
+}
+
 int RunDb(Args args, Io& io) {
   if (args.empty()) return UsageError("db", "give a subcommand", io);
   const Sub* sub = nullptr;
   for (const Sub& s : kSubs) {
     if (s.name == args[0]) sub = &s;
+  }
+  for (const Sub& s : RegisteredSubs()) {
+    if (s.name == args[0]) sub = &s;
+  }
+  if (sub == nullptr && (args[0] == "export-gpkg" || args[0] == "import-gpkg")) {
+    return Fail(args[0], "this zylgeo was built without GDAL, which reads and writes GeoPackage",
+                io, kExitFailure);
   }
   if (sub == nullptr) return UsageError("db", "unknown subcommand " + Quote(args[0]), io);
   ParsedArgs parsed;
@@ -270,6 +283,10 @@ int RunDb(Args args, Io& io) {
 }
 
 }  // namespace
+
+db::SubRegistrar::SubRegistrar(std::string_view Name, SubHandler Run) {
+  RegisteredSubs().push_back(Sub{Name, Run});
+}
 
 const Command kDbCommand{
     "db", "create, inspect, search, edit and compact a geographic database",
@@ -298,6 +315,15 @@ const Command kDbCommand{
     "  import-geojson FILE [IN] [--kind K] [--name-property P]\n"
     "                                     adds the features of a GeoJSON text (standard\n"
     "                                     input without IN); see GeoJSON below\n"
+    "  export-gpkg FILE OUT.gpkg [--layer NAME]\n"
+    "                                     entries as an OGC GeoPackage (one layer, named\n"
+    "                                     after FILE by default): the features of\n"
+    "                                     export-geojson with their fields, EPSG:4326,\n"
+    "                                     the database's description as the layer's\n"
+    "  import-gpkg FILE IN.gpkg [--layer NAME] [--kind K] [--name-property P]\n"
+    "                                     adds the features of a GeoPackage layer (the\n"
+    "                                     only one, or NAME) as import-geojson does;\n"
+    "                                     both need GDAL\n"
     "  import-topojson FILE [IN] [--object NAME] [--kind K] [--name-property P]\n"
     "           [--tag N]                 adds every ring (closed; class 0 outer, 1 hole)\n"
     "                                     and line of a TopoJSON topology, of one object or\n"

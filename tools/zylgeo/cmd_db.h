@@ -29,6 +29,15 @@ std::string FloatText(float v);
 /// "zylgeo db SUB: message" on io.err.
 int Fail(std::string_view sub, std::string_view message, Io& io, int code);
 
+/// Runs a database subcommand on its parsed arguments (positional[0] is FILE).
+using SubHandler = int (*)(const ParsedArgs& parsed, Io& io);
+/// Adds a subcommand that lives outside this family's files, such as the
+/// GeoPackage exchange in the part of the tool that links GDAL, when the
+/// program starts (a static registrar object).
+struct SubRegistrar {
+  SubRegistrar(std::string_view Name, SubHandler Run);
+};
+
 int RunCheck(const ParsedArgs& parsed, Io& io);
 int RunExportGeojson(const ParsedArgs& parsed, Io& io);
 int RunImportGeojson(const ParsedArgs& parsed, Io& io);

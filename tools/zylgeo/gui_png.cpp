@@ -7,6 +7,7 @@
 #include "platform/rtl/zyl_exception.h"
 #include "platform/rtl/zyl_files.h"
 #include "platform/rtl/zyl_stream.h"
+#include "tools/zylgeo/cli_files.h"
 
 namespace zyl::cli {
 
@@ -21,18 +22,13 @@ QImage BitmapToImage(TBitmap& Picture) {
 
 void WritePng(TBitmap& Picture, const std::string& FileName) {
   const String name = Utf8ToString(FileName);
-  const String part = name + u".zylgeo-part";
   const QImage image = BitmapToImage(Picture);
   if (image.isNull())
     throw EInOutError(Utf8ToString("cannot encode the picture for '" + FileName + "'"), 0, name);
-  if (!image.save(QString::fromStdString(FileName + ".zylgeo-part"), "PNG")) {
-    DeleteFile(part);
-    throw EInOutError(Utf8ToString("cannot write '" + FileName + "'"), 0, name);
-  }
-  if (!RenameFile(part, name)) {
-    DeleteFile(part);
-    throw EInOutError(Utf8ToString("cannot replace '" + FileName + "'"), 0, name);
-  }
+  WriteReplacing(name, [&](const String& Part) {
+    if (!image.save(QString::fromStdU16String(Part), "PNG"))
+      throw EInOutError(Utf8ToString("cannot write '" + FileName + "'"), 0, name);
+  });
 }
 
 }  // namespace zyl::cli

@@ -16,9 +16,8 @@ namespace zyl::cli {
 /// A null image when Qt cannot read it back.
 QImage BitmapToImage(TBitmap& Picture);
 
-/// Writes Picture as a PNG file. It is written to "<FileName>.zylgeo-part"
-/// and renamed over FileName, so a failure leaves any earlier FileName as it
-/// was and removes the partial file.
+/// Writes Picture as a PNG file through WriteReplacing, so a failure leaves
+/// any earlier FileName as it was and removes the partial file.
 /// @throw EInOutError when the file cannot be encoded, written or renamed.
 void WritePng(TBitmap& Picture, const std::string& FileName);
 
