@@ -7,7 +7,8 @@
 // the control's size, view, picture, cache and layout stay as they were,
 // and no resize, zoom or paint of the control happens. The render events
 // (OnBeforeRenderData, OnDataRendered) are raised once per exported
-// picture, with this control as Sender and its TopLeft and Magnification
+// picture and OnDrawLandmark once per landmark drawn in it, with this
+// control as Sender and its TopLeft and Magnification
 // reading as the exported view for the time of the call, so handlers that
 // place their data with MapImageToControl draw it in the right place (every
 // render event of the view must be forwarded in Render). Exported pictures
@@ -62,6 +63,14 @@ TRenderEvent Forward(TGeoMap& Map, const TRenderEvent& Handler) {
   return [&Map, Handler](TObject*, TCanvas* Canvas) { Handler(&Map, Canvas); };
 }
 
+// The landmark drawing event of the scratch view, likewise.
+TDrawLandMarkEvent Forward(TGeoMap& Map, const TDrawLandMarkEvent& Handler) {
+  if (!Handler) return nullptr;
+  return
+      [&Map, Handler](TObject*, bool& Handled, TCanvas* Canvas, const TPoint& At,
+                      const TLandMark& LandMark) { Handler(&Map, Handled, Canvas, At, LandMark); };
+}
+
 // Copies the whole of Picture onto Dest at (X, Y) with a plain source copy,
 // leaving the canvas's copy mode as it was.
 void PlaceCopy(TCanvas* Dest, TBitmap& Picture, int32_t X, int32_t Y) {
@@ -108,6 +117,7 @@ std::unique_ptr<TBitmap> TViewExport::Render(TGeoMap& Map, TPoint TopLeft, doubl
   view.FFrameStyle = fsNone;
   view.FOnBeforeRenderData = Forward(Map, Map.FOnBeforeRenderData);
   view.FOnDataRendered = Forward(Map, Map.FOnDataRendered);
+  view.FOnDrawLandmark = Forward(Map, Map.FOnDrawLandmark);
   const TViewOverride asExported(Map.FTopLeft, Map.FMagnify, TopLeft, Mag);
   view.ConstructInternalMapImg();
   // The composition bitmap is the scratch view's surface, of its size.

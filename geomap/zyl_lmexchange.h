@@ -31,7 +31,7 @@
 // gives the same landmarks: positions bit for bit, texts byte for byte,
 // the time to the millisecond. Times are UTC, written as
 // "YYYY-MM-DDThh:mm:ss.sssZ"; a time of 0 means none and is not written,
-// nor is an altitude of 0 (on import an empty <ele>, <time> or "time"
+// nor is an altitude of 0 (on import an empty `<ele>`, `<time>` or "time"
 // likewise counts as none). Font style bits beyond the four styles are not
 // kept; a symbol kind outside TLandMarkElement is written as its number and
 // read back as lmCross (as in the landmark XML file). Export refuses, before
@@ -53,16 +53,16 @@
 // as numbers). Colours (0x00BBGGRR) are "#rrggbb", with a set high byte
 // (system colours) "#hhrrggbb".
 //
-// GPX: <wpt> gives a landmark (and, by option, <rtept> and <trkpt>);
-// lat/lon attributes in degrees (-90..90, -180..180), <ele> metres ->
-// Altitude, <time> (ISO 8601: a date, or date and time with "Z", an offset
-// "+hh:mm", "+hhmm", "+hh" or none, taken as UTC) -> Time, <name> -> caption
-// text, <cmt> -> identifier (cut to 15 characters). Elements are matched by
+// GPX: `<wpt>` gives a landmark (and, by option, `<rtept>` and `<trkpt>`);
+// lat/lon attributes in degrees (-90..90, -180..180), `<ele>` metres ->
+// Altitude, `<time>` (ISO 8601: a date, or date and time with "Z", an offset
+// "+hh:mm", "+hhmm", "+hh" or none, taken as UTC) -> Time, `<name>` -> caption
+// text, `<cmt>` -> identifier (cut to 15 characters). Elements are matched by
 // local name, with or without the GPX 1.0 or 1.1 namespace. Export writes
-// GPX 1.1 <wpt> elements; the extension is <extensions><zylgeo:landmark
-// .../></extensions> in the namespace
+// GPX 1.1 `<wpt>` elements; the extension is `<extensions><zylgeo:landmark`
+// `.../></extensions>` in the namespace
 // "https://zylgeo.org/xmlschemas/landmark/1", found by that URI whatever its
-// prefix, in <extensions> or (GPX 1.0) in the point itself; its attributes
+// prefix, in `<extensions>` or (GPX 1.0) in the point itself; its attributes
 // are class, tag, kind, size, fgcolor, bgcolor, transparent, direction,
 // length and, for the caption, capsize, capfont, capstyles, capfgcolor,
 // capbgcolor, captransparent, capdx, capdy, capdirection, caphalign,
@@ -96,9 +96,9 @@ namespace zyl {
 
 /// What an import takes from the file.
 struct TLandMarkImportOptions {
-  bool Waypoints = true;     ///< GPX <wpt>
-  bool RoutePoints = false;  ///< GPX <rtept> of every route
-  bool TrackPoints = false;  ///< GPX <trkpt> of every track segment
+  bool Waypoints = true;     ///< GPX `<wpt>`
+  bool RoutePoints = false;  ///< GPX `<rtept>` of every route
+  bool TrackPoints = false;  ///< GPX `<trkpt>` of every track segment
   /// Class of imported route and track points (0..255), so that a track can
   /// be shown or hidden apart from the waypoints; -1: the class of
   /// LandMarkDefault.

@@ -19,9 +19,13 @@
 # conversions per iteration; bench_geobasics, bench_datums, bench_calibration;
 # default 1,000,000), ZYL_BENCH_ENTRIES (towns in the database; bench_geodb;
 # 1,000,000), ZYL_BENCH_ADDS (towns added; bench_geodb; 100,000), ZYL_BENCH_DIR
-# (bench_geodb's files; the temporary folder), ZYL_BENCH_LANDMARKS (landmarks
-# of the list; bench_landmarks; 1,000,000), ZYL_BENCH_LMFILE (landmarks in
-# the file; bench_lmfile; 100,000).
+# (bench_geodb's and bench_atlas's files; the temporary folder),
+# ZYL_BENCH_LANDMARKS (landmarks of the list; bench_landmarks; 1,000,000),
+# ZYL_BENCH_LMFILE (landmarks in the file; bench_lmfile; 100,000).
+# bench_atlas (map switch, viewer start, atlas build) compares with targets,
+# not peers: its ratios are target time / measured time ("target" as the
+# peer), and it skips the viewer and build parts without the sample atlas's
+# data.
 #
 # Installs the packages (scripts/install-deps.sh) and builds the Release
 # configuration with scripts/build.sh in ${ZYL_BUILD_ROOT:-build}/release, the

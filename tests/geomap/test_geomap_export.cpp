@@ -327,6 +327,31 @@ void CalibrateEquiRect(TGeoMap& Map, const fs::path& Dir) {
   Map.SetShowGraticule(sgLines);
 }
 
+// A landmark the application draws itself is drawn so in exported pictures
+// too: OnDrawLandmark is raised for them with the control as Sender.
+TEST_F(GeoMapExport, ExportsRaiseOnDrawLandmark) {
+  CalibrateEquiRect(map, dir);
+  TLandMark lm = map.LandMarkDefault();
+  lm.Latitude = 41.5;  // map pixel (150, 150)
+  lm.Longitude = 11.5;
+  map.AddLandMark(lm);
+  int calls = 0;
+  map.SetOnDrawLandmark(
+      [&](TObject* Sender, bool& Handled, TCanvas* Canvas, const TPoint& At, const TLandMark&) {
+        ++calls;
+        EXPECT_EQ(Sender, &map);
+        Canvas->Brush()->SetColor(clLime);
+        Canvas->FillRect(Rect(At.X - 2, At.Y - 2, At.X + 3, At.Y + 3));
+        Handled = true;
+      });
+  TBitmap dest;
+  dest.SetSize(400, 300);
+  map.CopyToBMP(&dest, TPoint{0, 0}, 1.0, 0, 0, 400, 300);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(dest.Canvas()->Pixels(150, 150), clLime);
+  EXPECT_EQ(dest.Canvas()->Pixels(152, 148), clLime);
+}
+
 TEST_F(GeoMapExport, PrintedPageCarriesTheMapAndItsGraticuleWhereTheGeometrySays) {
   CalibrateEquiRect(map, dir);
   map.SetAntiAlias(false);

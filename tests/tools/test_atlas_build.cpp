@@ -128,6 +128,20 @@ TEST_F(AtlasBuildTest, MapsRegisterAndShowWhatTheyClaim) {
   int withCapital = 0;
   for (const TCountryData& c : CountryData) withCapital += c.Capital.Empty() ? 0 : 1;
   EXPECT_EQ(capitals.NumLandMarks(), withCapital);
+  // Small symbols and captions, the largest countries' capitals first (a
+  // viewer that leaves out overlapping captions keeps theirs).
+  ASSERT_GE(capitals.NumLandMarks(), 5);
+  EXPECT_EQ(capitals.LandMark(1).Caption.Text.ToString(), u"Moscow");
+  bool washington = false;
+  for (int32_t i = 1; i <= 5; ++i)
+    washington = washington || capitals.LandMark(i).Caption.Text.ToString() == u"Washington, DC";
+  EXPECT_TRUE(washington) << "the United States' extent was not found";
+  for (int32_t i = 1; i <= capitals.NumLandMarks(); ++i) {
+    const TLandMark& lm = capitals.LandMark(i);
+    EXPECT_FALSE(lm.Caption.Text.Empty()) << i;
+    EXPECT_LE(lm.SymbolProps.Size, 4) << i;
+    EXPECT_LE(lm.Caption.Size, 7) << i;
+  }
 
   TGeoMap world(nullptr);
   world.SetSuppressPaint(true);

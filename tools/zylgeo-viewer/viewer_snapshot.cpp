@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <exception>
 
+#include "tools/zylgeo/gui_captions.h"
 #include "tools/zylgeo/gui_png.h"
 #include "viewer_files.h"
 
@@ -60,6 +61,7 @@ int RunSnapshot(const TSnapshotOptions& Options, const QString& ProgramFolder, s
   }
   try {
     zyl::TGeoAtlas atlas(nullptr);
+    const zyl::cli::TCaptionDeclutter captions(*atlas.CurrentMap());
     atlas.SetCmdPanelVisible(false);
     // The view takes the snapshot's size before a map is fitted to it.
     atlas.SetBounds(0, 0, Options.Width, Options.Height);

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "platform/vcl/zyl_qtwidget.h"
+#include "viewer_calibrate.h"
 #include "viewer_files.h"
 #include "viewer_status.h"
 
@@ -46,6 +48,7 @@ TViewerWindow::TViewerWindow() : FAtlas(std::make_unique<zyl::TGeoAtlas>(nullptr
   BuildFileMenu();
   BuildViewMenu();
   BuildStatusBar();
+  FCaptions = std::make_unique<zyl::cli::TCaptionDeclutter>(view);
   resize(1000, 720);
 }
 
@@ -59,6 +62,47 @@ void TViewerWindow::Open(const QStringList& Paths) {
   const TOpenReport report = OpenPaths(*FAtlas, Paths);
   UpdateStatus();
   if (!report.Errors.isEmpty()) ShowError(ErrorText(report));
+}
+
+TCalibrateWindow* TViewerWindow::Calibrate(const QString& File) {
+  auto* window = new TCalibrateWindow(this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->SetShowInAtlas([this](const QString& CalibrationFile) {
+    const QString error = ShowMap(CalibrationFile);
+    if (error.isEmpty()) {
+      raise();
+      activateWindow();
+    }
+    return error;
+  });
+  window->show();  // first: the image is fitted into the view's final size
+  window->OpenImage(File);
+  return window;
+}
+
+QString TViewerWindow::ShowMap(const QString& CalibrationFile) {
+  const zyl::String name = QFileInfo(CalibrationFile).absoluteFilePath().toStdU16String();
+  QString error;
+  try {
+    if (!FAtlas->RegisterMap(name))
+      return QStringLiteral("%1: no calibration the atlas can read, or the atlas is full")
+          .arg(CalibrationFile);
+    int32_t index = 0;
+    for (int32_t i = 1; i <= FAtlas->NumRegMaps() && index == 0; ++i)
+      if (FAtlas->Maps(i).MapFName == name) index = i;
+    zyl::TGeoMap& view = *FAtlas->CurrentMap();
+    if (!FAtlas->SelectMap(index))
+      error = QStringLiteral("%1: the map could not be read").arg(CalibrationFile);
+    else if (view.MapImgWidth() == 0)
+      error = QStringLiteral("%1: map image \"%2\" not found beside it")
+                  .arg(CalibrationFile, QString::fromStdU16String(view.CalibData().MapFName));
+    else
+      view.ZoomFitPage();
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  UpdateStatus();
+  return error;
 }
 
 QString TViewerWindow::PositionText() const { return FPosition->text(); }
@@ -90,6 +134,12 @@ void TViewerWindow::BuildFileMenu() {
     Open(QFileDialog::getOpenFileNames(
         this, QStringLiteral("Open landmarks"), QString(),
         QStringLiteral("Landmarks (*.xml *.gpx *.geojson *.json);;All files (*)")));
+  });
+  file->addAction(QStringLiteral("Calibrate a &scan..."), [this] {
+    const QString image = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Calibrate a scanned map"), QString(),
+        QStringLiteral("Map images (*.jpg *.jpeg *.bmp);;All files (*)"));
+    if (!image.isEmpty()) Calibrate(image);
   });
   file->addSeparator();
   file->addAction(QStringLiteral("&Copy to clipboard"), QKeySequence::Copy,

@@ -9,12 +9,15 @@
 #include <memory>
 
 #include "geoatlas/zyl_geoatlas.h"
+#include "tools/zylgeo/gui_captions.h"
 
 class QAction;
 class QLabel;
 class QProgressBar;
 
 namespace zylviewer {
+
+class TCalibrateWindow;
 
 class TViewerWindow : public QMainWindow {
  public:
@@ -26,6 +29,17 @@ class TViewerWindow : public QMainWindow {
   /// Opens files and folders (see OpenPaths); errors are shown in a message
   /// box after all paths were tried.
   void Open(const QStringList& Paths);
+
+  /// Opens a calibration window (non-modal, owned by this window, deleted
+  /// when closed) on the map image File, its "Show in atlas" wired to
+  /// ShowMap. The window shows why when the image cannot be opened.
+  TCalibrateWindow* Calibrate(const QString& File);
+  /// Registers the calibration file (or refreshes its entry), selects it
+  /// and fits it into the view.
+  /// @return the reason of a failure (the file holds no calibration, the
+  ///   atlas is full, the map image is not found beside the file); empty
+  ///   on success.
+  QString ShowMap(const QString& CalibrationFile);
 
   zyl::TGeoAtlas& Atlas() { return *FAtlas; }
   /// The status bar's texts: the cursor position and the shown map.
@@ -49,6 +63,7 @@ class TViewerWindow : public QMainWindow {
   void UpdateStatus();
 
   std::unique_ptr<zyl::TGeoAtlas> FAtlas;
+  std::unique_ptr<zyl::cli::TCaptionDeclutter> FCaptions;
   QLabel* FPosition = nullptr;
   QLabel* FMap = nullptr;
   QProgressBar* FProgress = nullptr;

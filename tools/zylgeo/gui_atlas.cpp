@@ -296,14 +296,60 @@ std::string BuildDetailedMap(TGeoMap& Map, const MapSheet& S, TGeoDB& Db, const 
   return SaveWithCaption(Map, S.title, Dir / S.file);
 }
 
+// The capitals: a small red dot with a dark rim, and the name in a small
+// font just below it on a pale box that keeps it legible on the satellite
+// image as on the drawn maps.
+constexpr TLandMarkElement kCapitalSymbol = lmCircle;
+constexpr int32_t kCapitalSymbolSize = 3;
+constexpr TColor kCapitalRim = 0x202020;
+constexpr TColor kCapitalFill = 0x2020D0;
+constexpr int32_t kCapitalCaptionSize = 7;
+constexpr TColor kCapitalCaptionBox = 0xF0F8FF;
+
 // One landmark per capital of the country table, captioned with its name;
-// returns the count.
-int32_t BuildCapitals(const fs::path& File) {
+// the capitals of the largest countries (by the boxes of their rings in Db)
+// come first, so that a viewer that leaves out overlapping captions keeps
+// theirs. Returns the count.
+int32_t BuildCapitals(const fs::path& File, TGeoDB& Db) {
+  std::map<String, double> extent;
+  for (const int32_t e : Db.EntriesInBox(-90, 90, -180, 180)) {
+    const TgdbData d = Db.Data(e);
+    if (d.Tag == kCountries110m)
+      extent[d.Name.ToString()] += double(d.LatHigh - d.LatLow) * double(d.LongHigh - d.LongLow);
+  }
+  std::vector<const TCountryData*> order;
+  for (const TCountryData& c : CountryData)
+    if (!c.Capital.Empty()) order.push_back(&c);
+  // The boundaries name some countries longer ("United States of America").
+  const auto size = [&](const TCountryData* c) {
+    const String name = c->Name.ToString();
+    if (const auto it = extent.find(name); it != extent.end()) return it->second;
+    const String longer = name + u" ";
+    const auto it = extent.lower_bound(longer);
+    return it != extent.end() && it->first.starts_with(longer) ? it->second : 0.0;
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const TCountryData* a, const TCountryData* b) { return size(a) > size(b); });
+
   TLandMarkList list;
-  for (const TCountryData& c : CountryData) {
-    if (c.Capital.Empty()) continue;
-    list.AddLandMark(c.CapLat, c.CapLong, c.CapAlt, c.ISO3166_3.ToString(), 0, c.Capital.ToString(),
-                     8, 0x000000);
+  TLandMark capital = list.LandMarkDefault();
+  capital.SymbolProps.Kind = kCapitalSymbol;
+  capital.SymbolProps.Size = kCapitalSymbolSize;
+  capital.SymbolProps.FGColor = kCapitalRim;
+  capital.SymbolProps.BGColor = kCapitalFill;
+  capital.SymbolProps.Transparent = false;
+  capital.Caption.Size = kCapitalCaptionSize;
+  capital.Caption.FGColor = 0x000000;
+  capital.Caption.BGColor = kCapitalCaptionBox;
+  capital.Caption.Transparent = false;
+  capital.Caption.dy = kCapitalSymbolSize + 2;
+  for (const TCountryData* c : order) {
+    capital.Latitude = c->CapLat;
+    capital.Longitude = c->CapLong;
+    capital.Altitude = c->CapAlt;
+    capital.Identifier = c->ISO3166_3.ToString();
+    capital.Caption.Text = c->Capital.ToString();
+    list.AddLandMark(capital);
   }
   list.SaveLandmarks(Utf8ToString(File.string()), u"capitals");
   return list.NumLandMarks();
@@ -383,7 +429,7 @@ int RunBuild(const ParsedArgs& parsed, Io& io) {
                       std::to_string(map.MapImgHeight()) + ")");
     io.out << "wrote " << written.back() << '\n';
   }
-  const int32_t capitals = BuildCapitals(dir / "capitals.xml");
+  const int32_t capitals = BuildCapitals(dir / "capitals.xml", db);
   io.out << "wrote capitals.xml: " << capitals << " capitals\n";
   WriteReadme(dir, written);
   io.out << "wrote README.txt, " << kDbBase << ".zylg*: " << db.NumEntries() << " entries\n";

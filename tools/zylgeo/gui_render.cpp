@@ -17,6 +17,7 @@
 #include "tools/zylgeo/cli_args.h"
 #include "tools/zylgeo/cli_points.h"
 #include "tools/zylgeo/geo_common.h"
+#include "tools/zylgeo/gui_captions.h"
 #include "tools/zylgeo/gui_png.h"
 
 namespace zyl::cli {
@@ -208,6 +209,7 @@ TPoint TopLeftFor(double X, double Y, double Mag, int32_t Width, int32_t Height)
 
 int Render(TRequest& R, Io& io) {
   TGeoMap map(nullptr);
+  const TCaptionDeclutter captions(map);
   map.SetSuppressPaint(true);
   if (!LoadMap(map, R, io)) return kExitFailure;
   bool skipped = false;
