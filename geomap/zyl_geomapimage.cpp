@@ -2,7 +2,7 @@
 // a bitmap in (MapBitmap), saving it as JPEG beside its calibration file,
 // renaming its file and rescaling it with its calibration points.
 //
-// A new picture is read or built aside and copied into GrafBmp only once it
+// A new picture is read or built aside and moved into GrafBmp only once it
 // is accepted, so a damaged file, a read error or an image above the pixel
 // limit leaves the view exactly as it was (picture, name, size, TopLeft,
 // cache) and repaints nothing. Rendering is not done here: every change
@@ -76,7 +76,7 @@ void TGeoMap::SetMapImgFile(const String& Value) {
     TJPEGImage jpeg;
     jpeg.SetOnProgress(FOnDataLoading);
     jpeg.LoadFromFile(found);
-    picture.Assign(&jpeg);
+    jpeg.MovePictureTo(picture);
     read = true;
   } else if (ext == u".bmp") {
     picture.SetOnProgress(FOnDataLoading);
@@ -88,7 +88,7 @@ void TGeoMap::SetMapImgFile(const String& Value) {
   TBitmap* accepted = read ? &picture : GrafBmp.get();
   if (static_cast<int64_t>(accepted->Width()) * accepted->Height() > FMaxMapImagePixels)
     PixelLimitError(accepted->Width(), accepted->Height());
-  if (read) GrafBmp->Assign(&picture);
+  if (read) GrafBmp->TakePixels(picture);
   if (ext == u".bmp") GrafBmp->SetOnProgress(FOnDataLoading);
   FMapImgName = Value;
   ImageReplaced();

@@ -75,6 +75,13 @@ void TBitmap::Assign(TPersistent* Source) {
   TGraphic::Assign(Source);
 }
 
+void TBitmap::TakePixels(TBitmap& Source) noexcept {
+  if (&Source == this) return;
+  *FSurface = std::move(*Source.FSurface);
+  FPixelFormat = Source.FPixelFormat;
+  *Source.FSurface = detail::TSurface{};
+}
+
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
   if (ACanvas == nullptr || Empty()) return;
   ACanvas->CopyRect(Rect, &FCanvas, zyl::Rect(0, 0, Width(), Height()));

@@ -104,6 +104,10 @@ class ZYL_API TBitmap : public TGraphic {
   /// Copies a TBitmap (pixels and pixel format) or any graphic that can
   /// render itself into a bitmap (TJPEGImage); null makes the bitmap empty.
   void Assign(TPersistent* Source) override;
+  /// Takes Source's pixels and pixel format without copying them (for a
+  /// large picture built aside); Source is left empty, 0 by 0. Taking from
+  /// itself changes nothing.
+  void TakePixels(TBitmap& Source) noexcept;
 
   void Draw(TCanvas* ACanvas, const TRect& Rect) override;
 

@@ -264,6 +264,13 @@ void TJPEGImage::Assign(TPersistent* Source) {
   TGraphic::Assign(Source);
 }
 
+void TJPEGImage::MovePictureTo(TBitmap& Dest) noexcept {
+  Dest.TakePixels(FBitmap);
+  Dest.SetPixelFormat(pf24bit);
+  FBitmap.SetPixelFormat(pf24bit);
+  FData.clear();
+}
+
 void TJPEGImage::AssignTo(TPersistent* Dest) {
   if (auto* b = dynamic_cast<TBitmap*>(Dest)) {
     b->Assign(&FBitmap);

@@ -36,6 +36,9 @@ class ZYL_API TJPEGImage : public TGraphic {
   void Assign(TPersistent* Source) override;
   /// Copies the picture into a TBitmap, which becomes pf24bit.
   void AssignTo(TPersistent* Dest) override;
+  /// Moves the picture into Dest, which becomes pf24bit, without copying
+  /// it; this image is left empty, as after Assign(nullptr).
+  void MovePictureTo(TBitmap& Dest) noexcept;
 
   void Draw(TCanvas* ACanvas, const TRect& Rect) override;
 

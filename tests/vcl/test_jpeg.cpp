@@ -1,6 +1,6 @@
 // TJPEGImage: round trips within a tolerance, the decoding of grayscale,
 // CMYK and progressive files against ImageMagick, quality, progress, and
-// damaged data turned into exceptions.
+// damaged data turned into exceptions; the picture moved into a bitmap.
 #include "tests/vcl/vcl_test_util.h"
 
 namespace zyl {
@@ -57,6 +57,31 @@ TEST_F(JpegTest, RoundTripStaysCloseAndQualityControlsSize) {
   EXPECT_LT(Saved(j, s), big);
   j.SetCompressionQuality(500);
   EXPECT_EQ(j.CompressionQuality(), 100);
+}
+
+// The decoded picture handed over without a copy: the same pixels in the
+// bitmap, nothing left behind, and a bitmap taking from itself unchanged.
+TEST_F(JpegTest, PictureMovesIntoABitmap) {
+  TJPEGImage j;
+  j.LoadFromFile(test::U16(kData + "/grad.jpg"));
+  TBitmap copied;
+  copied.Assign(&j);
+  TBitmap moved;
+  moved.SetPixelFormat(pf8bit);
+  j.MovePictureTo(moved);
+  EXPECT_EQ(moved.PixelFormat(), pf24bit);
+  ASSERT_EQ(moved.Width(), copied.Width());
+  ASSERT_EQ(moved.Height(), copied.Height());
+  EXPECT_EQ(test::PixelsOf(moved), test::PixelsOf(copied));
+  EXPECT_TRUE(j.Empty());
+  EXPECT_EQ(j.Width(), 0);
+  moved.TakePixels(moved);
+  EXPECT_EQ(test::PixelsOf(moved), test::PixelsOf(copied));
+  TBitmap taker;
+  taker.TakePixels(moved);
+  EXPECT_EQ(test::PixelsOf(taker), test::PixelsOf(copied));
+  EXPECT_TRUE(moved.Empty());
+  EXPECT_EQ(moved.Height(), 0);
 }
 
 TEST_F(JpegTest, UnchangedImageIsSavedAsLoaded) {
