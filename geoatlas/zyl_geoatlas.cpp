@@ -194,7 +194,26 @@ bool TGeoAtlas::ZoomIn(double CurrentLat, double CurrentLong, double CurrentReso
     }
   }
   if (candidate == 0 || !SelectMap(candidate)) return false;
-  FGeoMap->BringLocationToCenter(CurrentLat, CurrentLong);
+  // Kept at a fitted overview's magnification, the detailed map would show
+  // as a small picture in the view's corner, and the position could not be
+  // centred: the magnification rises to the map's own scale or to where the
+  // map fills the view.
+  TGeoMap& view = *FGeoMap;
+  double mag = std::max(1.0, view.Magnification());
+  if (view.MapImgWidth() > 0 && view.MapImgHeight() > 0) {
+    mag = std::max({mag, static_cast<double>(view.Width()) / view.MapImgWidth(),
+                    static_cast<double>(view.Height()) / view.MapImgHeight()});
+  }
+  const bool suppressed = view.SuppressPaint();
+  view.SetSuppressPaint(true);  // one repaint for both changes
+  try {
+    view.SetMagnification(mag);
+    view.BringLocationToCenter(CurrentLat, CurrentLong);
+  } catch (...) {
+    view.SetSuppressPaint(suppressed);
+    throw;
+  }
+  view.SetSuppressPaint(suppressed);
   return true;
 }
 

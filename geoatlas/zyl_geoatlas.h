@@ -154,14 +154,18 @@ class ZYL_API TGeoAtlas : public TCustomControl {
   /// Switches to the least detailed of the registered maps that cover the
   /// position (degrees, strictly inside their corners) and whose resolution
   /// is more than MinResDiff percent finer than CurrentResolution (metres
-  /// per pixel); the first in table order wins a tie. The view is then
-  /// centred on the position.
+  /// per pixel); the first in table order wins a tie. The magnification
+  /// stays, but rises to 1 (the new map's own scale) and to where the new
+  /// map fills the view where it is below those; the view is then centred
+  /// on the position as far as the map reaches (BringLocationToCenter keeps
+  /// the view inside the map).
   /// @return true when such a map was selected; false when none qualifies,
   ///   when CurrentResolution is not positive (the relative difference is
   ///   undefined; nothing changes) or when the chosen map could not be read.
   bool ZoomIn(double CurrentLat, double CurrentLong, double CurrentResolution);
   /// As ZoomIn, for the most detailed of the covering maps whose resolution
-  /// is coarser than CurrentResolution (no MinResDiff here).
+  /// is coarser than CurrentResolution (no MinResDiff here); the
+  /// magnification stays.
   bool ZoomOut(double CurrentLat, double CurrentLong, double CurrentResolution);
 
  protected:

@@ -3,6 +3,7 @@
 // calibration files are written with the library's own writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -239,6 +240,36 @@ TEST_F(GeoAtlasTest, ZoomPicksByResolutionAndPosition) {
   EXPECT_EQ(ShownCaption(), u"10");
 }
 
+// A zoom click from a fitted overview shows the detailed map at its own
+// scale or larger, filling the view and centred on the position; a larger
+// magnification stays.
+TEST_F(GeoAtlasTest, ZoomInShowsTheDetailedMapLargeEnoughToCentreThePosition) {
+  WriteImage(dir / "img.bmp");
+  RegisterAll({{"over.xml", "over", 40, 0, 50, 10, 10, "img.bmp"},
+               {"detail.xml", "detail", 40, 0, 50, 10, 1, "img.bmp"}});
+  atlas->SetBounds(0, 0, 500, 400);
+  TGeoMap& view = *atlas->CurrentMap();
+  const double fill = std::max(view.Width() / double(kImgSize), view.Height() / double(kImgSize));
+  ASSERT_GT(fill, 1);  // the view is larger than the image
+  const struct { double MagBefore, MagAfter; } cases[] = {{0.5, fill}, {4, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.MagBefore);
+    ASSERT_TRUE(atlas->SelectMap(1));
+    view.SetMagnification(c.MagBefore);
+    ASSERT_TRUE(atlas->ZoomIn(45.5, 5.5, 10));
+    EXPECT_EQ(ShownCaption(), u"detail");
+    EXPECT_DOUBLE_EQ(view.Magnification(), c.MagAfter);
+  }
+  // At four times, the view (about 120 by 90 map pixels) fits around the
+  // position's pixel (110, 90): it is centred.
+  const TPoint centre = view.ControlToMapImage(TPoint{view.Width() / 2, view.Height() / 2});
+  EXPECT_NEAR(centre.X, 110, 1);
+  EXPECT_NEAR(centre.Y, 90, 1);
+  // Zooming out keeps the magnification.
+  ASSERT_TRUE(atlas->ZoomOut(45.5, 5.5, 1));
+  EXPECT_EQ(view.Magnification(), 4);
+}
+
 TEST_F(GeoAtlasTest, UnregisteringMovesTheTableAndReselects) {
   RegisterAll({{"a.xml", "A", 40, 0, 50, 10, 10, ""}, {"b.xml", "B", 40, 0, 50, 10, 5, ""}});
   const TMapDefinition b = atlas->Maps(2);
@@ -375,7 +406,9 @@ TEST_F(GeoAtlasTest, ZoomClicksSwitchMapsWhereTheyCover) {
   EXPECT_EQ(ShownCaption(), u"fine");
   EXPECT_EQ(atlas->MapSelector()->ItemIndex(), 1);
 
+  // The zoom click magnified the view: back to one image pixel per pixel.
   ASSERT_TRUE(atlas->SelectMap(1));
+  atlas->CurrentMap()->SetMagnification(1);
   ClickView(mbRight, 40, 160);  // 42 N 2 E
   EXPECT_EQ(ShownCaption(), u"coarse");
 

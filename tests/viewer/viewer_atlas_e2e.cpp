@@ -1,7 +1,8 @@
 // The viewer's window under Xvfb (started by xvfb-run) on the real sample
-// atlas that the built zylgeo makes: in zoom mode (the "=" key zooming in
-// first), clicks on Paris lead from the political world map over the
-// satellite map and Europe to France, with input that the X server itself
+// atlas that the built zylgeo makes: in zoom mode, clicks on Bourges (in
+// the middle of France, so that a view of the France map can be centred on
+// it) lead from the political world map over the satellite map and Europe
+// to France, with input that the X server itself
 // generates (XTest). The screen must then show the France map centred on
 // the last click, pixel for pixel as `zylgeo render` draws the same map
 // about the same position, and the status bar the clicked position within
@@ -36,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kParisLat = 48.8566, kParisLon = 2.3522;
+constexpr double kBourgesLat = 47.0810, kBourgesLon = 2.3988;
 
 bool PumpUntil(const std::function<bool()>& Cond, int TimeoutMs = 15000) {
   QElapsedTimer t;
@@ -117,7 +118,7 @@ class ViewerAtlasE2E : public ::testing::Test {
   fs::path FDir;
 };
 
-TEST_F(ViewerAtlasE2E, ZoomClicksOnParisShowFranceCentredThereAsRendered) {
+TEST_F(ViewerAtlasE2E, ZoomClicksShowFranceCentredOnTheClickAsRendered) {
   TViewerWindow window;
   window.setGeometry(40, 40, 1000, 720);
   window.show();
@@ -141,41 +142,29 @@ TEST_F(ViewerAtlasE2E, ZoomClicksOnParisShowFranceCentredThereAsRendered) {
   FX.Button(1, false);
   ASSERT_TRUE(PumpUntil([&] { return zoom->Down(); })) << "the zoom button was not pressed";
 
-  // Each click on Paris switches to the next more detailed map there and
-  // centres it on the click. The view keeps its magnification across the
-  // switches, and a map smaller than the view cannot be centred (it stays
-  // in the corner): the keys zoom in first, as far as France then fills
-  // the view about Paris, while Paris stays inside it.
+  // Each click on Bourges switches to the next more detailed map there,
+  // shown at least at its own scale and centred on the click.
   double clickLat = 0, clickLon = 0;
-  const struct {
-    const char* Caption;
-    int ZoomKeys;  // presses of "=" before the click
-  } steps[] = {{"World, satellite image", 3}, {"Europe", 1}, {"France", 0}};
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.Caption);
-    for (int k = 0; k < step.ZoomKeys; ++k) {
-      const double before = view.Magnification();
-      FX.Key(0x3d);  // XK_equal
-      ASSERT_TRUE(PumpUntil([&] { return view.Magnification() != before; })) << "= not seen";
-    }
+  for (const char* caption : {"World, satellite image", "Europe", "France"}) {
+    SCOPED_TRACE(caption);
     int32_t px = 0, py = 0;
-    ASSERT_TRUE(view.CalcPixelCoords(kParisLat, kParisLon, px, py));
+    ASSERT_TRUE(view.CalcPixelCoords(kBourgesLat, kBourgesLon, px, py));
     const zyl::TPoint click = view.MapImageToControl(zyl::TPoint{px, py});
     ASSERT_TRUE(click.X > 0 && click.X < view.Width() && click.Y > 0 && click.Y < view.Height())
-        << "Paris is off the view at " << click.X << ", " << click.Y;
+        << "Bourges is off the view at " << click.X << ", " << click.Y;
     bool valid = false;
     const zyl::TPoint clicked = view.ControlToMapImage(click);
     clickLat = view.CalcLatitude(clicked, valid);
     clickLon = view.CalcLongitude(clicked, valid);
     ClickView(view, click);
-    const QString expected = QString::fromUtf8(step.Caption) + QLatin1Char(' ');
+    const QString expected = QString::fromUtf8(caption) + QLatin1Char(' ');
     ASSERT_TRUE(PumpUntil([&] { return window.MapText().startsWith(expected); }))
         << "shown: " << window.MapText().toStdString();
   }
   EXPECT_TRUE(window.MapText().startsWith(QStringLiteral("France 1:3,800,000, 1.0 km/px  ")))
       << window.MapText().toStdString();
-  EXPECT_NEAR(clickLat, kParisLat, 0.1);
-  EXPECT_NEAR(clickLon, kParisLon, 0.1);
+  EXPECT_NEAR(clickLat, kBourgesLat, 0.1);
+  EXPECT_NEAR(clickLon, kBourgesLon, 0.1);
   Pump(300);
 
   // The same map about the same position, drawn by the tool at the view's
@@ -255,13 +244,13 @@ TEST_F(ViewerAtlasE2E, ZoomClicksOnParisShowFranceCentredThereAsRendered) {
     }
   }
   EXPECT_GT(borders, 50);
-  // Spots that the calibration places: the English Channel is sea, the
-  // middle of France land.
+  // Spots that the calibration places: the Bay of Biscay is sea, the middle
+  // of France land.
   const struct {
     double Lat, Lon;
     bool (*Is)(const QColor&);
     const char* What;
-  } spots[] = {{50.1, -1.0, IsSea, "English Channel"}, {47.5, 2.5, IsLand, "Centre-Val de Loire"}};
+  } spots[] = {{45.5, -2.5, IsSea, "Bay of Biscay"}, {47.5, 2.5, IsLand, "Centre-Val de Loire"}};
   for (const auto& s : spots) {
     int32_t x = 0, y = 0;
     ASSERT_TRUE(view.CalcPixelCoords(s.Lat, s.Lon, x, y));
