@@ -18,37 +18,15 @@
 #include "platform/vcl/zyl_qtwidget.h"
 #include "tests/vcl/xtest_input.h"
 #include "tests/viewer/viewer_test_util.h"
+#include "tests/viewer/viewer_xvfb_util.h"
 #include "viewer_window.h"
 
 namespace zylviewer {
 namespace {
 
-bool PumpUntil(const std::function<bool()>& Cond, int TimeoutMs = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!Cond()) {
-    if (t.elapsed() > TimeoutMs) return false;
-    zyl::Application->ProcessMessages();
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-void Pump(int Ms) {
-  QElapsedTimer t;
-  t.start();
-  PumpUntil([&] { return t.elapsed() >= Ms; }, Ms + 1000);
-}
-
-// Latitude and longitude (northern, eastern) read back from a position text.
-bool ReadPosition(const QString& Text, double& Lat, double& Lon) {
-  static const QRegularExpression pattern(QStringLiteral("^([0-9.]+)° N  ([0-9.]+)° E   UTM "));
-  const QRegularExpressionMatch m = pattern.match(Text);
-  if (!m.hasMatch()) return false;
-  Lat = m.captured(1).toDouble();
-  Lon = m.captured(2).toDouble();
-  return true;
-}
+using test::Pump;
+using test::PumpUntil;
+using test::ReadPosition;
 
 TEST(ViewerXvfb, ZoomClickShowsDetailedMapCentredOnTheClickAndKeysZoom) {
   zyl::test::TXTest x;

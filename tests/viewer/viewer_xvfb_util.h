@@ -1,0 +1,45 @@
+// What the viewer's tests in a real window under Xvfb share: running Qt's
+// event loop until something has happened, and reading the status bar.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QString>
+#include <QThread>
+#include <functional>
+
+#include "platform/vcl/zyl_forms.h"
+
+namespace zylviewer::test {
+
+/// Processes events until Cond holds; false when TimeoutMs passed first.
+inline bool PumpUntil(const std::function<bool()>& Cond, int TimeoutMs = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!Cond()) {
+    if (t.elapsed() > TimeoutMs) return false;
+    zyl::Application->ProcessMessages();
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+/// Processes events for Ms milliseconds.
+inline void Pump(int Ms) {
+  QElapsedTimer t;
+  t.start();
+  PumpUntil([&] { return t.elapsed() >= Ms; }, Ms + 1000);
+}
+
+/// Latitude and longitude (northern, eastern) read back from the status
+/// bar's position text.
+inline bool ReadPosition(const QString& Text, double& Lat, double& Lon) {
+  static const QRegularExpression pattern(QStringLiteral("^([0-9.]+)° N  ([0-9.]+)° E   UTM "));
+  const QRegularExpressionMatch m = pattern.match(Text);
+  if (!m.hasMatch()) return false;
+  Lat = m.captured(1).toDouble();
+  Lon = m.captured(2).toDouble();
+  return true;
+}
+
+}  // namespace zylviewer::test
