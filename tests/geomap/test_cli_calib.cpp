@@ -1,7 +1,11 @@
 // zylgeo calib: info, pix2geo, geo2pix and validate on calibration files of
 // several models; control-point and world files in and out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,6 +167,38 @@ TEST(CalibCli, WorldFileBesideTheImageAndBack) {
   r = RunZylgeo({"calib", "import-worldfile", Utf8(dir.File("none.png")), back, "-s", "9x9"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+}
+
+// Output through a symbolic link replaces its target and keeps the link; a
+// pipe (as /dev/stdout may be) is written as it is, never replaced.
+TEST(CalibCli, OutputThroughALinkOrAPipe) {
+  TTempDir dir;
+  const std::string file = Utf8(WriteSets(dir));
+  namespace fs = std::filesystem;
+  const fs::path real = Utf8(dir.File("real.points")), link = Utf8(dir.File("link.points"));
+  testing::WriteAll(dir.File("real.points"), "old");
+  fs::create_symlink(real, link);
+  auto r = RunZylgeo({"calib", "export-points", file, link.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testing::ReadAll(dir.File("real.points")).substr(0, 6), "#CRS: ");
+
+  const fs::path pipe = Utf8(dir.File("pipe"));
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = open(pipe.c_str(), O_RDWR | O_NONBLOCK);  // a FIFO open both ways never blocks
+  ASSERT_GE(reader, 0);
+  r = RunZylgeo({"calib", "export-points", file, pipe.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  char buffer[4096];
+  const ssize_t n = read(reader, buffer, sizeof buffer);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, 6), "#CRS: ");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  r = RunZylgeo({"calib", "export-points", file, dir.path.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
 }
 
 }  // namespace

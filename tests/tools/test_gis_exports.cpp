@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -140,6 +142,22 @@ TEST_F(GisExportTest, UTMWorldFileAndGeoTiffCarryTheZone) {
   for (const char* side : {"map.pgw", "map.prj", "map.png.aux.xml"})
     fs::remove(dir / side);  // the GeoTIFF must stand on its own
   ExpectSameCorners(calib, dir / "map.tif", 1e-5);
+
+  // And back: the same grid, zone and conversions, the image as a JPEG.
+  const std::string back = (dir / "back.xml").string();
+  const auto in = RunZylgeo({"calib", "import-geotiff", (dir / "map.tif").string(), back});
+  ASSERT_EQ(in.code, 0) << in.err;
+  EXPECT_TRUE(QImage(QString::fromStdString((dir / "back.jpg").string())).size() ==
+              QSize(400, 300));
+  const auto info = RunZylgeo({"calib", "info", back});
+  EXPECT_NE(info.out.find("model: utm\nmap: back.jpg\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("utm zone: 33 north"), std::string::npos) << info.out;
+  for (const char* pixel : {"0 0", "400 300", "123 45"}) {
+    const auto convert = [&](const std::string& Calib) {
+      return RunZylgeo({"calib", "pix2geo", Calib, "-p", "7"}, std::string(pixel) + "\n").out;
+    };
+    EXPECT_EQ(convert(back), convert(calib.string())) << pixel;
+  }
 }
 
 // A calibration that no affine map describes travels as its points; gdalwarp
@@ -166,6 +184,23 @@ TEST_F(GisExportTest, GeoTiffPointsPlaceTheMarkersWhenWarped) {
     EXPECT_EQ(value(p.lon, p.lat), "255\n0\n0\n") << p.x << "," << p.y;
     EXPECT_EQ(value(p.lon + 0.05, p.lat), "255\n255\n255\n") << p.x << "," << p.y;
   }
+
+  // Back as the same points under the model given.
+  const std::string back = (dir / "back.xml").string();
+  const auto in = RunZylgeo({"calib", "import-geotiff", (dir / "map.tif").string(), back, "--model",
+                             "biquadraticpn", "--map", "map.png"});
+  ASSERT_EQ(in.code, 0) << in.err;
+  EXPECT_EQ(in.out, "wrote 7 points to " + back + "\n");
+  EXPECT_FALSE(fs::exists(dir / "back.jpg"));
+  const std::string original = (dir / "original.points").string(),
+                    imported = (dir / "imported.points").string();
+  ASSERT_EQ(RunZylgeo({"calib", "export-points", calib.string(), original}).code, 0);
+  ASSERT_EQ(RunZylgeo({"calib", "export-points", back, imported}).code, 0);
+  const auto text = [](const std::string& Name) {
+    std::ifstream in(Name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(text(imported), text(original));
 }
 
 TEST_F(GisExportTest, WhatCannotBeExported) {

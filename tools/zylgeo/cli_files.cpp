@@ -1,5 +1,6 @@
 #include "tools/zylgeo/cli_files.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,7 +16,25 @@ std::string Quote(const String& Name) { return "'" + StringToUtf8(Name) + "'"; }
 
 }  // namespace
 
-void WriteReplacing(const String& File, const std::function<void(const String& Part)>& Write) {
+void WriteReplacing(const String& Output, const std::function<void(const String& Part)>& Write) {
+  // A device, pipe or socket (/dev/stdout, a FIFO) is written as it is: a
+  // rename would put a plain file in its place. A symbolic link stays and
+  // its target is replaced.
+  std::error_code error;
+  const std::filesystem::path path = ToPath(Output);
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (std::filesystem::is_directory(status))
+      throw EInOutError(Utf8ToString("cannot write " + Quote(Output) + ": it is a folder"), 0,
+                        Output);
+    Write(Output);
+    return;
+  }
+  String File = Output;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (!error) File = FromPath(target);
+  }
   const std::string name = Quote(File);
   const String folder = ExtractFilePath(File);
   if (!folder.empty() && !DirectoryExists(folder)) {

@@ -11,16 +11,18 @@
 
 namespace zyl::cli {
 
-/// Writes File through Write, which must create the file it is given: a
-/// temporary name beside File ("map.zylgeo-part.tif" for "map.tif"), renamed
-/// over File once Write returned. When
-/// Write throws or the rename is refused, the temporary file is removed, File
-/// stays as it was and the error leaves as EInOutError (or Write's own). This
-/// guards against failed and interrupted writes, not against a power loss
-/// (nothing is synced to the disk).
-/// @throw EInOutError when File's folder does not exist or File cannot be
-///   replaced.
-void WriteReplacing(const String& File, const std::function<void(const String& Part)>& Write);
+/// Writes Output through Write, which must create the file it is given: a
+/// temporary name beside Output ("map.zylgeo-part.tif" for "map.tif"),
+/// renamed over Output once Write returned. When Write throws or the rename
+/// is refused, the temporary file is removed, Output stays as it was and the
+/// error leaves as EInOutError (or Write's own). This guards against failed
+/// and interrupted writes, not against a power loss (nothing is synced to
+/// the disk). A symbolic link stays: the file it points to is replaced. A
+/// device, pipe or socket (/dev/stdout, a FIFO) is written directly, without
+/// the temporary file.
+/// @throw EInOutError when Output's folder does not exist, Output is a
+///   folder or cannot be replaced.
+void WriteReplacing(const String& Output, const std::function<void(const String& Part)>& Write);
 
 /// The bytes of a text file of at most MaxBytes.
 /// @throw EInOutError when it cannot be read or is larger.

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "geomap/zyl_calibration.h"
+#include "geomap/zyl_calinterop.h"
 #include "tools/zylgeo/cli.h"
 #include "tools/zylgeo/cli_args.h"
 
@@ -31,6 +33,16 @@ bool LoadSet(const String& File, const TCalibOptions& O, TGeoCalibration& Cal, I
 /// The map image a set names, found as the atlas finds it: a relative name
 /// is taken from the calibration file's folder. "" when the set names none.
 String MapImageOf(const String& CalibFile, const TCalibData& Data);
+
+/// Saves OutFile: a new calibration set of Image from control points (model
+/// by --model, else utm for a projected system and equirect otherwise; zone
+/// by --zone; caption by --caption); reports on io. Returns the exit code.
+int SaveGcpCalibration(const TGcpFile& Points, const String& OutFile, const String& Image,
+                       const TCalibOptions& O, Io& io);
+/// Saves OutFile: a new calibration set of Image, of O.width by O.height
+/// pixels, from a world file and the WKT of its system ("" geographic).
+int SaveWorldFileCalibration(const TWorldFile& World, const std::string& Wkt, const String& OutFile,
+                             const String& Image, const TCalibOptions& O, Io& io);
 
 /// export-points, import-points, export-worldfile, import-worldfile, and the
 /// actions registered by RegisterAction; -1 when Action is none of them.

@@ -81,7 +81,6 @@ bool ReadZone(const TCalibOptions& O, TGeoCalibration& Cal, std::string& Error) 
   return true;
 }
 
-// A new calibration engine for a set that is being made for Image.
 void PrepareNew(TGeoCalibration& Cal, const TCalibOptions& O, const String& OutFile,
                 const String& Image) {
   Cal.SetName(u"calib");
@@ -94,6 +93,43 @@ void PrepareNew(TGeoCalibration& Cal, const TCalibOptions& O, const String& OutF
 void Save(TGeoCalibration& Cal, const String& OutFile, const TCalibOptions& O) {
   WriteReplacing(OutFile, [&](const String& Part) { Cal.SaveCalDataAsXML(Part, O.id); });
 }
+
+}  // namespace
+
+int SaveGcpCalibration(const TGcpFile& Points, const String& OutFile, const String& Image,
+                       const TCalibOptions& O, Io& io) {
+  TGeoCalibration cal;
+  PrepareNew(cal, O, OutFile, Image);
+  std::string error;
+  TCalibModel model = cmUndefined;
+  if (!ReadModel(O, Points.CrsWkt.starts_with("PROJ"), model, error) || !ReadZone(O, cal, error))
+    return UsageError(kCommand, error, io);
+  cal.SetCalibModel(model);
+  int32_t skipped = 0;
+  const int32_t stored = SetCalibrationFromGcpPoints(cal, Points, skipped);
+  Save(cal, OutFile, O);
+  io.out << "wrote " << stored << " points to " << StringToUtf8(OutFile) << "\n";
+  if (skipped > 0) {
+    io.err << "zylgeo calib: " << skipped << " points beyond the table's " << MaxCalQuads
+           << " left out\n";
+    return kExitSkipped;
+  }
+  return kExitOk;
+}
+
+int SaveWorldFileCalibration(const TWorldFile& World, const std::string& Wkt, const String& OutFile,
+                             const String& Image, const TCalibOptions& O, Io& io) {
+  TGeoCalibration cal;
+  PrepareNew(cal, O, OutFile, Image);
+  SetCalibrationFromWorldFile(cal, World, Wkt, O.width, O.height);
+  Save(cal, OutFile, O);
+  io.out << "wrote " << StringToUtf8(OutFile) << " ("
+         << StringToUtf8(CalibModelNames[cal.CalibModel()])
+         << (Wkt.empty() ? ", no coordinate system: geographic coordinates assumed" : "") << ")\n";
+  return kExitOk;
+}
+
+namespace {
 
 int ExportPoints(const String& File, std::span<const std::string_view> Rest, const TCalibOptions& O,
                  Io& io) {
@@ -112,24 +148,7 @@ int ImportPoints(const String& PointsFile, std::span<const std::string_view> Res
   const auto map = O.parsed.Value("map");
   if (!map) return UsageError(kCommand, "import-points needs --map IMAGE", io);
   const TGcpFile points = ParseGcpPoints(ReadTextFile(PointsFile));
-  const String out = Utf8ToString(Rest[0]);
-  TGeoCalibration cal;
-  PrepareNew(cal, O, out, Utf8ToString(*map));
-  std::string error;
-  TCalibModel model = cmUndefined;
-  if (!ReadModel(O, points.CrsWkt.starts_with("PROJ"), model, error) || !ReadZone(O, cal, error))
-    return UsageError(kCommand, error, io);
-  cal.SetCalibModel(model);
-  int32_t skipped = 0;
-  const int32_t stored = SetCalibrationFromGcpPoints(cal, points, skipped);
-  Save(cal, out, O);
-  io.out << "wrote " << stored << " points to " << Rest[0] << "\n";
-  if (skipped > 0) {
-    io.err << "zylgeo calib: " << skipped << " points beyond the table's " << MaxCalQuads
-           << " left out\n";
-    return kExitSkipped;
-  }
-  return kExitOk;
+  return SaveGcpCalibration(points, Utf8ToString(Rest[0]), Utf8ToString(*map), O, io);
 }
 
 int ExportWorldFile(const String& File, std::span<const std::string_view> Rest,
@@ -179,18 +198,10 @@ int ImportWorldFile(const String& Image, std::span<const std::string_view> Rest,
       return kExitFailure;
     }
   }
-  const String worldName = WorldFileName(Image);
   const String prjName = ChangeFileExt(Image, u".prj");
-  const TWorldFile world = ParseWorldFile(ReadTextFile(worldName));
+  const TWorldFile world = ParseWorldFile(ReadTextFile(WorldFileName(Image)));
   const std::string wkt = FileExists(prjName) ? ReadTextFile(prjName) : std::string();
-  const String out = Utf8ToString(Rest[0]);
-  TGeoCalibration cal;
-  PrepareNew(cal, sized, out, Image);
-  SetCalibrationFromWorldFile(cal, world, wkt, sized.width, sized.height);
-  Save(cal, out, sized);
-  io.out << "wrote " << Rest[0] << " (" << StringToUtf8(CalibModelNames[cal.CalibModel()])
-         << (wkt.empty() ? ", no .prj: geographic coordinates assumed" : "") << ")\n";
-  return kExitOk;
+  return SaveWorldFileCalibration(world, wkt, Utf8ToString(Rest[0]), Image, sized, io);
 }
 
 }  // namespace
@@ -217,7 +228,7 @@ int RunGisAction(std::string_view Action, const String& File,
   if (Action == "import-worldfile") return ImportWorldFile(File, Rest, O, io);
   for (const auto& [name, handler] : RegisteredActions())
     if (name == Action) return handler(File, Rest, O, io);
-  if (Action == "export-geotiff") {
+  if (Action == "export-geotiff" || Action == "import-geotiff") {
     io.err << "zylgeo calib: this zylgeo was built without GDAL, which writes GeoTIFF\n";
     return kExitFailure;
   }

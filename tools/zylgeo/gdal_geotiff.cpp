@@ -1,5 +1,6 @@
 // zylgeo calib export-geotiff: the map image as a GeoTIFF that GIS tools
-// place by themselves. Affine calibrations become a geotransform; the others
+// place by themselves; import-geotiff: a georeferenced raster back as a
+// calibration set with its image as a JPEG. Affine calibrations become a geotransform; the others
 // travel as their calibration points (GCPs), which the GIS tool fits or warps
 // with (gdalwarp -tps, or a polynomial). Both carry the calibration's
 // coordinate system. GDAL reads the map image and writes the GeoTIFF.
@@ -17,6 +18,7 @@
 #include "geomap/zyl_calinterop.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_exception.h"
+#include "platform/rtl/zyl_files.h"
 #include "tools/zylgeo/cli_files.h"
 #include "tools/zylgeo/cli_points.h"
 #include "tools/zylgeo/cmd_calib.h"
@@ -143,6 +145,59 @@ int ExportGeoTiff(const String& File, std::span<const std::string_view> Rest,
   return kExitOk;
 }
 
+// The map image of an imported GeoTIFF as a JPEG (which the map view reads),
+// without side files of GDAL's own.
+void WriteJpeg(GDALDatasetH Source, const String& Jpeg) {
+  CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", "NO");
+  WriteReplacing(Jpeg, [&](const String& Part) {
+    char** options = CSLSetNameValue(nullptr, "QUALITY", "90");
+    TDataset copy(GDALCreateCopy(GDALGetDriverByName("JPEG"), StringToUtf8(Part).c_str(), Source,
+                                 FALSE, options, nullptr, nullptr));
+    CSLDestroy(options);
+    if (!copy) GdalFailure("cannot write " + Quote(StringToUtf8(Part)), Part);
+  });
+  CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
+}
+
+int ImportGeoTiff(const String& File, std::span<const std::string_view> Rest,
+                  const TCalibOptions& O, Io& io) {
+  if (Rest.size() != 1) return UsageError(kCommand, "import-geotiff needs IN.tif OUT.xml", io);
+  GDALAllRegister();
+  CPLErrorReset();
+  TDataset source(GDALOpenEx(StringToUtf8(File).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
+                             nullptr, nullptr));
+  if (!source) GdalFailure("cannot read " + Quote(StringToUtf8(File)), File);
+  TCalibOptions sized = O;
+  sized.width = GDALGetRasterXSize(source.get());
+  sized.height = GDALGetRasterYSize(source.get());
+  const String out = Utf8ToString(Rest[0]);
+  const auto map = O.parsed.Value("map");
+  const String image = map ? Utf8ToString(*map) : ChangeFileExt(out, u".jpg");
+  std::array<double, 6> gt{};
+  const bool affine = GDALGetGeoTransform(source.get(), gt.data()) == CE_None;
+  const int gcpCount = GDALGetGCPCount(source.get());
+  if (!affine && gcpCount == 0) {
+    io.err << "zylgeo calib: " << Quote(StringToUtf8(File))
+           << " holds neither a geotransform nor control points\n";
+    return kExitFailure;
+  }
+  if (!map) WriteJpeg(source.get(), image);
+  if (affine) {
+    // World files refer to pixel centres, the geotransform to pixel corners.
+    const TWorldFile world{
+        gt[1], gt[4], gt[2], gt[5], gt[0] + 0.5 * (gt[1] + gt[2]), gt[3] + 0.5 * (gt[4] + gt[5])};
+    return SaveWorldFileCalibration(world, GDALGetProjectionRef(source.get()), out, image, sized,
+                                    io);
+  }
+  TGcpFile points;
+  points.CrsWkt = GDALGetGCPProjection(source.get());
+  const GDAL_GCP* gcps = GDALGetGCPs(source.get());
+  for (int i = 0; i < gcpCount; ++i)
+    points.Points.push_back(
+        TGcpPoint{gcps[i].dfGCPX, gcps[i].dfGCPY, gcps[i].dfGCPPixel, -gcps[i].dfGCPLine});
+  return SaveGcpCalibration(points, out, image, sized, io);
+}
+
 bool ReadImageSize(const String& Image, int32_t& Width, int32_t& Height) {
   GDALAllRegister();
   const TDataset image(GDALOpenEx(StringToUtf8(Image).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
@@ -154,6 +209,7 @@ bool ReadImageSize(const String& Image, int32_t& Width, int32_t& Height) {
 }
 
 const ActionRegistrar kGeoTiffAction("export-geotiff", ExportGeoTiff);
+const ActionRegistrar kGeoTiffImport("import-geotiff", ImportGeoTiff);
 const ImageSizeReaderRegistrar kImageSizeReader(ReadImageSize);
 
 }  // namespace
