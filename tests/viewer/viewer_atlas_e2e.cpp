@@ -98,15 +98,9 @@ class ViewerAtlasE2E : public ::testing::Test {
 
 TEST_F(ViewerAtlasE2E, ZoomClicksShowFranceCentredOnTheClickAsRendered) {
   TViewerWindow window;
-  window.setGeometry(40, 40, 1000, 720);
-  window.show();
+  ASSERT_TRUE(test::ShowWindow(window, 1000, 720, 800, 500));
   zyl::TGeoMap& view = *window.Atlas().CurrentMap();
   QWidget* viewWidget = zyl::NativeWidget(&view);
-  ASSERT_TRUE(PumpUntil([&] {
-    return window.windowHandle() != nullptr && window.windowHandle()->isExposed() &&
-           view.Width() > 800 && view.Height() > 500;
-  }));
-  Pump(200);
   window.Open({QString::fromStdString(FDir.string())});
   ASSERT_TRUE(window.MapText().startsWith(QStringLiteral("World, political")))
       << window.MapText().toStdString();

@@ -45,15 +45,9 @@ TEST(ViewerXvfb, ZoomClickShowsDetailedMapCentredOnTheClickAndKeysZoom) {
   const auto detailFile = test::WriteMap(dir, detail, detailColours, 600, 400);
 
   TViewerWindow window;
-  window.setGeometry(40, 40, 900, 700);
-  window.show();
+  ASSERT_TRUE(test::ShowWindow(window, 900, 700, 600, 400));
   zyl::TGeoMap& view = *window.Atlas().CurrentMap();
   QWidget* viewWidget = zyl::NativeWidget(&view);
-  ASSERT_TRUE(PumpUntil([&] {
-    return window.windowHandle() != nullptr && window.windowHandle()->isExposed() &&
-           view.Width() > 600 && view.Height() > 400;
-  }));
-  Pump(200);
   window.Open(
       {QString::fromStdString(overviewFile.string()), QString::fromStdString(detailFile.string())});
   ASSERT_EQ(view.Caption(), u"Overview");

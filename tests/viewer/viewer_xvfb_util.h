@@ -6,9 +6,11 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QThread>
+#include <QWindow>
 #include <functional>
 
 #include "platform/vcl/zyl_forms.h"
+#include "viewer_window.h"
 
 namespace zylviewer::test {
 
@@ -29,6 +31,21 @@ inline void Pump(int Ms) {
   QElapsedTimer t;
   t.start();
   PumpUntil([&] { return t.elapsed() >= Ms; }, Ms + 1000);
+}
+
+/// Shows Window at (40, 40) in Width by Height and waits until it is on the
+/// screen with its map view larger than MinViewWidth by MinViewHeight.
+inline bool ShowWindow(TViewerWindow& Window, int Width, int Height, int32_t MinViewWidth,
+                       int32_t MinViewHeight) {
+  Window.setGeometry(40, 40, Width, Height);
+  Window.show();
+  const zyl::TGeoMap& view = *Window.Atlas().CurrentMap();
+  const bool shown = PumpUntil([&] {
+    return Window.windowHandle() != nullptr && Window.windowHandle()->isExposed() &&
+           view.Width() > MinViewWidth && view.Height() > MinViewHeight;
+  });
+  Pump(200);
+  return shown;
 }
 
 /// Latitude and longitude (northern, eastern) read back from the status
