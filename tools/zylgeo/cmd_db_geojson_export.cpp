@@ -80,16 +80,16 @@ OrderedJson PlainGeometry(TGeoDB& Db, int32_t Entry, const TgdbData& D) {
 
 OrderedJson PlainFeature(TGeoDB& Db, int32_t Entry) {
   const TgdbData d = Db.Data(Entry);
-  OrderedJson f = {{"type", "Feature"}, {"id", d.ItemId}};
+  OrderedJson f = {{"type", "Feature"}, {"id", int32_t{d.ItemId}}};
   if (HasBox(d)) f["bbox"] = Box(d.LatLow, d.LatHigh, d.LongLow, d.LongHigh);
   f["geometry"] = PlainGeometry(Db, Entry, d);
   // Non-finite numbers are written as null.
   OrderedJson props = {{"name", StringToUtf8(d.Name.ToString())},
                        {"kind", KindName(d.ItemKind)},
                        {"class", int(d.ClassFlag)},
-                       {"tag", d.Tag},
-                       {"state", d.StateFlag},
-                       {"date", d.Date},
+                       {"tag", int32_t{d.Tag}},
+                       {"state", int32_t{d.StateFlag}},
+                       {"date", double{d.Date}},
                        {"altitude", FloatValue(d.Altitude)}};
   if (d.ItemKind == gitBLOB) props["size"] = d.Size;
   f["properties"] = std::move(props);
@@ -98,6 +98,8 @@ OrderedJson PlainFeature(TGeoDB& Db, int32_t Entry) {
 
 // ---- Features stored as parts ---------------------------------------------------
 
+// The record is packed: its fields are read into values, never bound to
+// references (a double may sit at any address).
 struct StoredPart {
   int32_t entry;
   TgdbData data;
@@ -201,7 +203,7 @@ OrderedJson MemberGeometry(TGeoDB& Db, GeoType Type, const StoredPart* First, si
 
 OrderedJson PartsFeature(TGeoDB& Db, const std::vector<StoredPart>& Parts) {
   const TgdbData& lead = Parts[0].data;
-  OrderedJson f = {{"type", "Feature"}, {"id", lead.ItemId}};
+  OrderedJson f = {{"type", "Feature"}, {"id", int32_t{lead.ItemId}}};
   float latLow = 90, latHigh = -90, longLow = 180, longHigh = -180;
   bool boxed = true;
   for (const StoredPart& p : Parts) {
@@ -231,8 +233,8 @@ OrderedJson PartsFeature(TGeoDB& Db, const std::vector<StoredPart>& Parts) {
   for (const StoredPart& p : Parts) oneKind = oneKind && p.data.ItemKind == lead.ItemKind;
   if (oneKind) props["kind"] = KindName(lead.ItemKind);
   props["class"] = int(lead.ClassFlag);
-  props["tag"] = lead.Tag;
-  props["date"] = lead.Date;
+  props["tag"] = int32_t{lead.Tag};
+  props["date"] = double{lead.Date};
   // The feature's altitude is that of a part whose position had no third
   // coordinate (those parts carry their own).
   for (const StoredPart& p : Parts) {
