@@ -81,11 +81,7 @@ bool Same(const TOutcome& a, const TOutcome& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const String file = ScratchFile("");
-  std::FILE* f = std::fopen(StringToUtf8(file).c_str(), "wb");
-  Require(f != nullptr, "cannot write the scratch file");
-  if (Size > 0) Require(std::fwrite(Data, 1, Size, f) == Size, "short write");
-  std::fclose(f);
+  const String file = fuzz::WriteScratchFile(Data, Size);
 
   const bool plain = PlainText(Data, Size);
   for (const char16_t* id : {u"", u"a"}) {

@@ -22,7 +22,6 @@ namespace {
 using namespace zyl;
 
 using fuzz::Require;
-using fuzz::ScratchFile;
 
 bool SameBits(double A, double B) {
   return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B);
@@ -56,11 +55,7 @@ bool SameLandmarks(const std::vector<TLandMark>& A, const std::vector<TLandMark>
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const String file = ScratchFile("");
-  std::FILE* f = std::fopen(StringToUtf8(file).c_str(), "wb");
-  Require(f != nullptr, "cannot write the scratch file");
-  if (Size > 0) Require(std::fwrite(Data, 1, Size, f) == Size, "short write");
-  std::fclose(f);
+  const String file = fuzz::WriteScratchFile(Data, Size);
 
   TMemoryStream bytes;
   if (Size > 0) bytes.WriteBuffer(Data, static_cast<int64_t>(Size));

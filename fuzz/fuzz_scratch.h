@@ -5,6 +5,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +40,17 @@ inline String ScratchFile(const char* Suffix) {
     return name;
   }();
   return Utf8ToString(*base + Suffix);
+}
+
+/// The scratch file ScratchFile("") holding exactly the Size bytes of Data:
+/// the input as a file for the readers that take file names.
+inline String WriteScratchFile(const uint8_t* Data, size_t Size) {
+  const String file = ScratchFile("");
+  std::FILE* f = std::fopen(StringToUtf8(file).c_str(), "wb");
+  Require(f != nullptr, "cannot write the scratch file");
+  if (Size > 0) Require(std::fwrite(Data, 1, Size, f) == Size, "short write");
+  std::fclose(f);
+  return file;
 }
 
 }  // namespace zyl::fuzz

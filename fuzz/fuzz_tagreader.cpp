@@ -3,13 +3,13 @@
 // the two readers disagreeing, a reader that does not reach the end within a
 // bound, an index outside the list, texts above the length limit, a stream
 // left anywhere but on a '<' after a tag, and an end that does not repeat.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "platform/rtl/zyl_encoding.h"
 #include "platform/rtl/zyl_stream.h"
 #include "platform/rtl/zyl_textfile.h"
@@ -23,37 +23,15 @@ const zyl::String kTags[] = {u"geomap",     u"/geomap",     u"calline",      u"c
                              u"utmzone",    u"utmsouth",    u"ellipsoid",    u"invalidtag"};
 constexpr int32_t kHighest = 15;
 
-void Require(bool Ok, const char* What) {
-  if (!Ok) {
-    std::fprintf(stderr, "fuzz_tagreader: %s\n", What);
-    std::abort();
-  }
-}
-
-// One scratch file per process, removed at exit.
-const std::string& ScratchFile() {
-  static const std::string name = [] {
-    char tmpl[] = "/tmp/fuzz_tagreader-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    Require(fd >= 0, "cannot create the scratch file");
-    close(fd);
-    std::atexit([] { std::remove(ScratchFile().c_str()); });
-    return std::string(tmpl);
-  }();
-  return name;
-}
+using zyl::fuzz::Require;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const std::string& name = ScratchFile();
-  std::FILE* f = std::fopen(name.c_str(), "wb");
-  Require(f != nullptr, "cannot write the scratch file");
-  if (Size > 0) Require(std::fwrite(Data, 1, Size, f) == Size, "short write");
-  std::fclose(f);
+  const zyl::String name = zyl::fuzz::WriteScratchFile(Data, Size);
 
   zyl::TTextFile file;
-  file.Reset(zyl::Utf8ToString(name));
+  file.Reset(name);
   zyl::TMemoryStream stream;
   stream.WriteBuffer(Data, static_cast<int64_t>(Size));
   stream.SetPosition(0);
