@@ -1,8 +1,10 @@
 // The tool's entry: global options, help, and dispatch to a subcommand.
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
+#include "platform/rtl/zyl_exception.h"
 #include "tools/zylgeo/cli.h"
 
 #ifndef ZYLGEO_VERSION
@@ -88,7 +90,16 @@ int Dispatch(Args args, Io& io) {
       return kExitOk;
     }
   }
-  return c->run(rest, io);
+  // A library error that a subcommand leaves to the tool is its message and
+  // exit status 1, never an abort.
+  try {
+    return c->run(rest, io);
+  } catch (const zyl::Exception& e) {
+    io.err << "zylgeo " << c->name << ": " << e.what() << '\n';
+  } catch (const std::filesystem::filesystem_error& e) {
+    io.err << "zylgeo " << c->name << ": " << e.what() << '\n';
+  }
+  return kExitFailure;
 }
 
 }  // namespace

@@ -173,19 +173,14 @@ int RunCalib(Args args, Io& io) {
   const std::string_view action = pos[0];
   const String file = Utf8ToString(pos[1]);
   const std::span<const std::string_view> rest(pos.data() + 2, pos.size() - 2);
-  try {
-    if (action == "info" || action == "validate") {
-      if (!rest.empty()) return UsageError(kCommand, "unexpected " + Quote(rest[0]), io);
-      return action == "info" ? RunInfo(file, o, io) : RunValidate(file, o, io);
-    }
-    if (action == "pix2geo" || action == "geo2pix") {
-      return RunConvert(action == "pix2geo", file, rest, o, io);
-    }
-    if (const int code = RunGisAction(action, file, rest, o, io); code >= 0) return code;
-  } catch (const Exception& e) {
-    io.err << "zylgeo calib: " << e.what() << "\n";
-    return kExitFailure;
+  if (action == "info" || action == "validate") {
+    if (!rest.empty()) return UsageError(kCommand, "unexpected " + Quote(rest[0]), io);
+    return action == "info" ? RunInfo(file, o, io) : RunValidate(file, o, io);
   }
+  if (action == "pix2geo" || action == "geo2pix") {
+    return RunConvert(action == "pix2geo", file, rest, o, io);
+  }
+  if (const int code = RunGisAction(action, file, rest, o, io); code >= 0) return code;
   return UsageError(kCommand, "unknown action " + Quote(action), io);
 }
 

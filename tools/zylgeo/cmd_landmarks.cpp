@@ -268,12 +268,7 @@ int RunLandmarks(Args args, Io& io) {
   if (action != "convert" && action != "info") {
     return UsageError(kCommand, "unknown action " + Quote(action), io);
   }
-  try {
-    return action == "convert" ? RunConvert(parsed, io) : RunInfo(parsed, io);
-  } catch (const Exception& e) {
-    io.err << "zylgeo landmarks: " << e.what() << '\n';
-    return kExitFailure;
-  }
+  return action == "convert" ? RunConvert(parsed, io) : RunInfo(parsed, io);
 }
 
 }  // namespace

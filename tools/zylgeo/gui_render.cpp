@@ -244,12 +244,7 @@ int RunRender(Args args, Io& io) {
   std::string error;
   if (!ParseArgs(args, kOptions, parsed, error) || !ReadRequest(parsed, request, error))
     return UsageError(kCommand, error, io);
-  try {
-    return Render(request, io);
-  } catch (const Exception& e) {
-    io.err << "zylgeo render: " << e.what() << '\n';
-  }
-  return kExitFailure;
+  return Render(request, io);
 }
 
 }  // namespace
