@@ -698,6 +698,10 @@ class ZYL_API TGeoMap : public TCustomControl {
   bool FWheelZoom = false;
   bool FKeyboardNavigation = false;
   bool FShowScaleBar = false;
+  // Control pixel of the whole picture at the top-left of the canvas being
+  // drawn: (0, 0) on screen; an export drawn in bands sets it to each band's
+  // position, so that every layer lands where it would in one picture.
+  TPoint FRenderOffset;
 };
 
 }  // namespace zyl
