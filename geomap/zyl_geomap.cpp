@@ -146,9 +146,11 @@ void TGeoMap::SetName(const String& Value) {
   FLandMarkList.SetName(Value);
 }
 
-void TGeoMap::Error(const String& Text) const {
-  throw EZYLGeoMapError(u"Component \"" + Name() + u"\": " + Text);
+String TGeoMap::ComponentMessage(const String& Text) const {
+  return u"Component \"" + Name() + u"\": " + Text;
 }
+
+void TGeoMap::Error(const String& Text) const { throw EZYLGeoMapError(ComponentMessage(Text)); }
 
 void TGeoMap::SetAntiAlias(bool Value) {
   FAntiAlias = Value;

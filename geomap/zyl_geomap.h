@@ -627,8 +627,12 @@ class ZYL_API TGeoMap : public TCustomControl {
   // AuxBmp to it and sets TopLeft (0, 0): the common end of every operation
   // that replaces or rescales the image.
   void ImageReplaced();
-  // Raises the pixel-limit error for a Width by Height image.
-  [[noreturn]] void PixelLimitError(int32_t Width, int32_t Height) const;
+  // Raises the pixel-limit error (EZYLMapImageTooLarge) for a Width by
+  // Height image, read from ImageFile unless that is empty.
+  [[noreturn]] void PixelLimitError(int32_t Width, int32_t Height,
+                                    const String& ImageFile = String()) const;
+  // Text in the component's message form: Component "Name": Text.
+  String ComponentMessage(const String& Text) const;
   [[noreturn]] void Error(const String& Text) const;
   // Step 9.2 of the picture: the landmark layer, then OnDataRendered, then
   // the highlighted landmark (the landmark list joins here).

@@ -43,9 +43,12 @@ int32_t RoundScaled(int32_t Value, double Factor) noexcept {
 
 }  // namespace
 
-void TGeoMap::PixelLimitError(int32_t Width, int32_t Height) const {
-  Error(u"Cannot use map image, maximum of " + IntText(FMaxMapImagePixels) +
-        u" pixels exceeded (size of map is " + IntText(Width) + u" x " + IntText(Height) + u")");
+void TGeoMap::PixelLimitError(int32_t Width, int32_t Height, const String& ImageFile) const {
+  throw EZYLMapImageTooLarge(
+      ComponentMessage(u"Cannot use map image, maximum of " + IntText(FMaxMapImagePixels) +
+                       u" pixels exceeded (size of map is " + IntText(Width) + u" x " +
+                       IntText(Height) + u")"),
+      Width, Height, FMaxMapImagePixels, ImageFile);
 }
 
 void TGeoMap::ImageReplaced() {
@@ -87,7 +90,7 @@ void TGeoMap::SetMapImgFile(const String& Value) {
   // the new name.
   TBitmap* accepted = read ? &picture : GrafBmp.get();
   if (static_cast<int64_t>(accepted->Width()) * accepted->Height() > FMaxMapImagePixels)
-    PixelLimitError(accepted->Width(), accepted->Height());
+    PixelLimitError(accepted->Width(), accepted->Height(), found);
   if (read) GrafBmp->TakePixels(picture);
   if (ext == u".bmp") GrafBmp->SetOnProgress(FOnDataLoading);
   FMapImgName = Value;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "geobasics/zyl_geobasics.h"
 #include "geomap/zyl_fixedtable.h"
@@ -26,6 +27,33 @@ class TCanvas;  // of the GUI platform layer; only named by the event types
 class ZYL_API EZYLGeoMapError : public EZYLError {
  public:
   using EZYLError::EZYLError;
+};
+
+/// A map image refused for its size (a view's MaxMapImagePixels). The
+/// message is the view's ("Cannot use map image, maximum of ... pixels
+/// exceeded (size of map is W x H)"); the fields let a program say the same
+/// in its own words and offer to raise the limit.
+class ZYL_API EZYLMapImageTooLarge : public EZYLGeoMapError {
+ public:
+  EZYLMapImageTooLarge(String Message, int32_t Width, int32_t Height, int64_t Limit,
+                       String ImageFile)
+      : EZYLGeoMapError(std::move(Message)),
+        FWidth(Width),
+        FHeight(Height),
+        FLimit(Limit),
+        FImageFile(std::move(ImageFile)) {}
+  /// Size of the refused image in pixels.
+  int32_t Width() const noexcept { return FWidth; }
+  int32_t Height() const noexcept { return FHeight; }
+  /// The limit it exceeded (width × height).
+  int64_t Limit() const noexcept { return FLimit; }
+  /// The file the image was to be read from; empty for a picture from memory.
+  const String& ImageFile() const noexcept { return FImageFile; }
+
+ private:
+  int32_t FWidth, FHeight;
+  int64_t FLimit;
+  String FImageFile;
 };
 
 // ---------------------------------------------------------------------------

@@ -244,6 +244,13 @@ TEST_F(RenderCliTest, FailuresWriteNothing) {
       {{"--mag", "0"}, calib, 2, "bad --mag"},
       {{"--mag", "nan"}, calib, 2, "bad --mag"},
       {{"--overlay", "grid"}, calib, 2, "bad --overlay"},
+      {{"--max-pixels", "19999"},
+       calib,
+       1,
+       "map.bmp' has 200 x 100 pixels, more than the limit of 19999 pixels; --max-pixels 20000 "
+       "opens it"},
+      {{"--max-pixels", "0"}, calib, 2, "bad --max-pixels"},
+      {{"--max-pixels", "3M"}, calib, 2, "bad --max-pixels"},
   };
   const std::string out = (dir / "failed.png").string();
   for (const auto& c : cases) {
@@ -286,6 +293,30 @@ TEST_F(RenderCliTest, AnImageNamedInAGoneFolderIsFoundBesideTheCalibration) {
   // Fitted at mag 0.1: the split at (12, 4).
   EXPECT_TRUE(ColourNear(image, 5, 2, kColours.TopLeft, 0));
   EXPECT_TRUE(ColourNear(image, 16, 8, kColours.BottomRight, 0));
+}
+
+TEST_F(RenderCliTest, MaxPixelsOpensAnImageAboveTheDefaultLimit) {
+  // One column more than the largest image the view takes by default.
+  auto large = kMap;
+  large.File = "large.xml";
+  large.Image = "large.bmp";
+  large.Width = 2001;
+  large.Height = 1500;
+  const std::string file = zylviewer::test::WriteMap(dir, large, kColours, 1200, 600).string();
+  const std::string out = (dir / "large.png").string();
+  const auto refused = RunZylgeo({"render", file, out, "--size", "200x150"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("more than the limit of 3000000 pixels; --max-pixels 3001500"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(out));
+  const auto opened =
+      RunZylgeo({"render", file, out, "--size", "200x150", "--max-pixels", "3001500"});
+  ASSERT_EQ(opened.code, 0) << opened.err;
+  const QImage image(QString::fromStdString(out));
+  ASSERT_EQ(image.size(), QSize(200, 150));
+  EXPECT_TRUE(zylviewer::test::ColourNear(image, 20, 20, kColours.TopLeft, 0));
+  EXPECT_TRUE(zylviewer::test::ColourNear(image, 180, 130, kColours.BottomRight, 0));
 }
 
 }  // namespace

@@ -317,3 +317,69 @@ TEST_F(ViewerTest, ProgressBarShowsWhileTheMapImageLoads) {
 
 }  // namespace
 }  // namespace zylviewer
+
+namespace zylviewer {
+namespace {
+
+// The window opened with no paths, as zylgeo-viewer starts without
+// arguments: the sample atlas when there is one, else the view says how to
+// open maps.
+TEST_F(ViewerTest, WindowWithoutPathsOpensTheSampleAtlasOrSaysWhatToDo) {
+  const QByteArray before = qgetenv("ZYL_SAMPLE_ATLAS");
+  qunsetenv("ZYL_SAMPLE_ATLAS");
+  {
+    TViewerWindow window;
+    window.show();
+    window.OpenAtStart({}, Q(dir));  // no sample-atlas folder beside the "program"
+    EXPECT_EQ(window.Atlas().NumRegMaps(), 0);
+    EXPECT_EQ(window.Atlas().CurrentMap()->EmptyMsg().rfind(u"No map open: File > Open", 0), 0u);
+  }
+  const path sample = dir / "sample-atlas";
+  fs::create_directories(sample);
+  test::WriteMap(sample, kOverview, kColours, 200, 200);
+  for (const bool fromEnvironment : {false, true}) {
+    SCOPED_TRACE(fromEnvironment ? "ZYL_SAMPLE_ATLAS" : "sample-atlas beside the program");
+    if (fromEnvironment) qputenv("ZYL_SAMPLE_ATLAS", Q(sample).toLocal8Bit());
+    TViewerWindow window;
+    window.show();
+    window.OpenAtStart({}, fromEnvironment ? Q(dir / "elsewhere") : Q(dir));
+    EXPECT_EQ(window.Atlas().CurrentMap()->MapImgWidth(), 400);
+    EXPECT_EQ(window.MapText(), QStringLiteral("Overview  2800.0 m/pixel"));
+  }
+  qputenv("ZYL_SAMPLE_ATLAS", before);
+  if (before.isEmpty()) qunsetenv("ZYL_SAMPLE_ATLAS");
+}
+
+// A map image above the limit is named with its size and the way past the
+// limit; --max-pixels (pixels or megapixels) opens it.
+TEST_F(ViewerTest, MaxPixelsOpensAnImageAboveTheLimitThatTheMessageNames) {
+  const path overview = Map(kOverview);  // 400 x 400 = 160,000 pixels
+  const path png = dir / "limit.png";
+  const TRun refused =
+      RunViewer({QStringLiteral("--snapshot"), Q(png), QStringLiteral("--max-pixels"),
+                 QStringLiteral("0.1M"), Q(overview)});
+  EXPECT_EQ(refused.Exit, 1);
+  EXPECT_NE(refused.Err.find("Map image \"" + (dir / "overview.bmp").string() +
+                             "\" has 400 x 400 pixels (0.2 megapixels), more than the limit of "
+                             "0.1 megapixels. Raise the limit with View > Map image size limit"),
+            std::string::npos)
+      << refused.Err;
+  EXPECT_NE(refused.Err.find("--max-pixels 160000."), std::string::npos) << refused.Err;
+  EXPECT_FALSE(fs::exists(png));
+  for (const char* limit : {"160000", "0.16M"}) {
+    SCOPED_TRACE(limit);
+    const TRun opened =
+        RunViewer({QStringLiteral("--snapshot"), Q(png), QStringLiteral("--max-pixels"),
+                   QString::fromLatin1(limit), Q(overview)});
+    EXPECT_EQ(opened.Exit, 0) << opened.Err;
+  }
+  for (const char* bad : {"0", "-5", "12k", "1e6", ""}) {
+    SCOPED_TRACE(bad);
+    const TRun run = RunViewer({QStringLiteral("--max-pixels"), QString::fromLatin1(bad)});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find("--max-pixels needs a pixel count"), std::string::npos) << run.Err;
+  }
+}
+
+}  // namespace
+}  // namespace zylviewer

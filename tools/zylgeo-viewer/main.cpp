@@ -1,8 +1,10 @@
 // zylgeo-viewer: an atlas of calibrated maps in a window, or rendered to a
 // PNG file without one.
 //
-//   zylgeo-viewer [files or folders...]
-//   zylgeo-viewer --snapshot out.png [--size WxH] [files or folders...]
+//   zylgeo-viewer [--max-pixels N] [files or folders...]
+//   zylgeo-viewer --snapshot out.png [--size WxH] [--max-pixels N] [files or folders...]
+//
+// Without files or folders both open the sample atlas.
 //
 // With ZYL_VIEWER_EXIT_AFTER_FIRST_FRAME=1 the window quits as soon as it
 // has painted a map for the first time and prints how long that took (for
@@ -28,14 +30,19 @@
 
 #include "geomap/zyl_geomap.h"
 #include "platform/vcl/zyl_qtwidget.h"
+#include "viewer_errors.h"
 #include "viewer_snapshot.h"
 #include "viewer_window.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zylgeo-viewer [files or folders...]\n"
-    "       zylgeo-viewer --snapshot out.png [--size WxH] [files or folders...]\n";
+    "usage: zylgeo-viewer [--max-pixels N] [files or folders...]\n"
+    "       zylgeo-viewer --snapshot out.png [--size WxH] [--max-pixels N] [files or folders...]\n"
+    "Without files or folders it opens the sample atlas: ZYL_SAMPLE_ATLAS, else\n"
+    "the folder sample-atlas beside the program.\n"
+    "--max-pixels N: the largest map image to open, in pixels or megapixels (72M);\n"
+    "each pixel takes 4 bytes of memory (default 3000000).\n";
 
 struct TArguments {
   bool Snapshot = false;
@@ -57,6 +64,12 @@ bool ParseArguments(int argc, char** argv, TArguments& Args) {
                                              Args.Options.Height))
         return std::cerr << "zylgeo-viewer: --size needs WxH (1..10000 each)\n", false;
       sizeGiven = true;
+    } else if (arg == QLatin1String("--max-pixels")) {
+      int64_t pixels = 0;
+      if (!hasValue || !zylviewer::ParsePixelCount(QString::fromLocal8Bit(argv[++i]), pixels))
+        return std::cerr << "zylgeo-viewer: --max-pixels needs a pixel count (72000000 or 72M)\n",
+               false;
+      zylviewer::SetMaxImagePixels(pixels);
     } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
       std::cout << kUsage;
       std::exit(0);
@@ -151,6 +164,8 @@ int main(int argc, char** argv) {
     firstFrame = std::make_unique<TFirstFrameExit>(*window.Atlas().CurrentMap());
   window.show();
   // Open once the loop runs, so that an error box has a shown window.
-  QTimer::singleShot(0, &window, [&window, &args] { window.Open(args.Options.Paths); });
+  QTimer::singleShot(0, &window, [&window, &args] {
+    window.OpenAtStart(args.Options.Paths, QCoreApplication::applicationDirPath());
+  });
   return QApplication::exec();
 }

@@ -19,6 +19,7 @@
 #include "platform/vcl/zyl_qtwidget.h"
 #include "tools/zylgeo/cli_files.h"
 #include "viewer_calibrate_input.h"
+#include "viewer_errors.h"
 
 namespace zylviewer {
 
@@ -140,11 +141,12 @@ QString TCalibrateWindow::LoadImage(const QString& File) {
   QString reason;
   try {
     // A reader that fails leaves the view's picture as it was.
+    FView->SetMaxMapImagePixels(MaxImagePixels());
     FView->SetMapImgFile(File.toStdU16String());
     if (FView->MapImgWidth() > 0 && FView->MapImgHeight() > 0) return {};
     reason = QStringLiteral("the image holds no pixels");
   } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return ErrorMessage(e);
   }
   // The empty picture replaced the one before: show that one again (or none).
   Run([this] { FView->SetMapImgFile(FImageFile.toStdU16String()); });
@@ -191,7 +193,7 @@ bool TCalibrateWindow::SaveCalibration(const QString& File) {
           file.Close();
         });
   } catch (const std::exception& e) {
-    ShowMessage(QStringLiteral("Cannot save %1: %2").arg(File, QString::fromUtf8(e.what())), true);
+    ShowMessage(QStringLiteral("Cannot save %1: %2").arg(File, ErrorMessage(e)), true);
     return false;
   }
   FSavedFile = target.absoluteFilePath();
@@ -428,7 +430,7 @@ bool TCalibrateWindow::Run(const std::function<void()>& Operation) {
     Operation();
     return true;
   } catch (const std::exception& e) {
-    ShowMessage(QString::fromUtf8(e.what()), true);
+    ShowMessage(ErrorMessage(e), true);
     return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "geomap/zyl_lmexchange.h"
+#include "viewer_errors.h"
 
 namespace zylviewer {
 
@@ -47,7 +48,7 @@ class TPaintHold {
     try {
       FView.SetSuppressPaint(FHeld);
     } catch (const std::exception& e) {
-      Report.Errors << QString::fromUtf8(e.what());
+      Report.Errors << ErrorMessage(e);
     }
   }
 
@@ -83,7 +84,7 @@ class TOpener {
       }
       Fail(Path, QStringLiteral("unknown file type (expected .xml, .gpx, .geojson or .json)"));
     } catch (const std::exception& e) {
-      Fail(Path, QString::fromUtf8(e.what()));
+      Fail(Path, ErrorMessage(e));
     }
   }
 
@@ -101,7 +102,7 @@ class TOpener {
       try {
         if (!RegisterMap(file)) AddLandMarkXML(file);
       } catch (const std::exception& e) {
-        Fail(file, QString::fromUtf8(e.what()));
+        Fail(file, ErrorMessage(e));
       }
     }
   }
@@ -184,7 +185,7 @@ void SelectAfterOpening(zyl::TGeoAtlas& Atlas, const QString& Shown, const QStri
       Atlas.CurrentMap()->ZoomFitPage();
     }
   } catch (const std::exception& e) {
-    Report.Errors << QStringLiteral("%1: %2").arg(overview, QString::fromUtf8(e.what()));
+    Report.Errors << QStringLiteral("%1: %2").arg(overview, ErrorMessage(e));
   }
 }
 

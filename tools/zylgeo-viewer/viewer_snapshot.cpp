@@ -7,6 +7,7 @@
 
 #include "tools/zylgeo/gui_captions.h"
 #include "tools/zylgeo/gui_png.h"
+#include "viewer_errors.h"
 #include "viewer_files.h"
 
 namespace zylviewer {
@@ -63,6 +64,7 @@ int RunSnapshot(const TSnapshotOptions& Options, const QString& ProgramFolder, s
     zyl::TGeoAtlas atlas(nullptr);
     const zyl::cli::TCaptionDeclutter captions(*atlas.CurrentMap());
     atlas.SetCmdPanelVisible(false);
+    atlas.CurrentMap()->SetMaxMapImagePixels(MaxImagePixels());
     // The view takes the snapshot's size before a map is fitted to it.
     atlas.SetBounds(0, 0, Options.Width, Options.Height);
     const TOpenReport report = OpenPaths(atlas, paths);
@@ -80,7 +82,7 @@ int RunSnapshot(const TSnapshotOptions& Options, const QString& ProgramFolder, s
       return 1;
     }
   } catch (const std::exception& e) {
-    Err << "zylgeo-viewer: " << e.what() << '\n';
+    Err << "zylgeo-viewer: " << ErrorMessage(e).toStdString() << '\n';
     return 1;
   }
   Out << Options.Output.toStdString() << '\n';

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -12,11 +13,14 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QUrl>
+#include <cmath>
 #include <functional>
 
 #include "platform/vcl/zyl_qtwidget.h"
 #include "viewer_calibrate.h"
+#include "viewer_errors.h"
 #include "viewer_files.h"
+#include "viewer_snapshot.h"
 #include "viewer_status.h"
 
 namespace zylviewer {
@@ -41,10 +45,11 @@ TViewerWindow::TViewerWindow() : FAtlas(std::make_unique<zyl::TGeoAtlas>(nullptr
   setCentralWidget(zyl::NativeWidget(FAtlas.get()));
   zyl::TGeoMap& view = *FAtlas->CurrentMap();
   view.SetWheelZoom(true);
+  view.SetMaxMapImagePixels(MaxImagePixels());
   // Qt cannot carry exceptions through its loop: the platform hands those of
   // control handlers (paint, mouse, selector) here.
   zyl::Application->SetOnException(
-      [this](zyl::TObject*, const std::exception& e) { ShowError(QString::fromUtf8(e.what())); });
+      [this](zyl::TObject*, const std::exception& e) { ShowError(ErrorMessage(e)); });
   BuildFileMenu();
   BuildViewMenu();
   BuildStatusBar();
@@ -55,6 +60,20 @@ TViewerWindow::TViewerWindow() : FAtlas(std::make_unique<zyl::TGeoAtlas>(nullptr
 TViewerWindow::~TViewerWindow() {
   zyl::Application->SetOnException(nullptr);
   takeCentralWidget();  // the atlas owns its widget
+}
+
+void TViewerWindow::OpenAtStart(const QStringList& Paths, const QString& ProgramFolder) {
+  if (!Paths.isEmpty()) return Open(Paths);
+  const QString sample = SampleAtlasFolder(ProgramFolder);
+  if (!sample.isEmpty() && QFileInfo(sample).isDir()) return Open({sample});
+  // Shown (and so created) by now: the atlas has put its own empty text.
+  FAtlas->CurrentMap()->SetEmptyMsg(
+      u"No map open: File > Open folder or Open calibration file(s), or drop them here. "
+      u"scripts/run.sh builds and opens the sample atlas.");
+  if (!sample.isEmpty())
+    ShowError(QStringLiteral("The sample atlas folder \"%1\" (ZYL_SAMPLE_ATLAS) does not exist. "
+                             "scripts/run.sh builds it.")
+                  .arg(sample));
 }
 
 void TViewerWindow::Open(const QStringList& Paths) {
@@ -99,7 +118,7 @@ QString TViewerWindow::ShowMap(const QString& CalibrationFile) {
     else
       view.ZoomFitPage();
   } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
+    error = ErrorMessage(e);
   }
   UpdateStatus();
   return error;
@@ -186,6 +205,7 @@ void TViewerWindow::BuildViewMenu() {
   QAction* fit = menu->addAction(QStringLiteral("Zoom to &fit"),
                                  [this] { Run([this] { FAtlas->CurrentMap()->ZoomFitPage(); }); });
   fit->setShortcut(QKeySequence(Qt::Key_0));
+  menu->addAction(QStringLiteral("Map image size &limit..."), [this] { AskImageLimit(); });
   menu->addSeparator();
   auto* modes = new QActionGroup(this);
   FPointerMode = menu->addAction(QStringLiteral("&Pointer mode"), [this] { SetZoomMode(false); });
@@ -255,13 +275,29 @@ void TViewerWindow::Run(const std::function<void()>& Command) {
   try {
     Command();
   } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()));
+    ShowError(ErrorMessage(e));
   }
 }
 
 void TViewerWindow::ShowError(const QString& Text) {
   FProgress->hide();
   QMessageBox::warning(this, kTitle, Text);
+}
+
+void TViewerWindow::SetImageLimit(int64_t Pixels) {
+  SetMaxImagePixels(Pixels);
+  FAtlas->CurrentMap()->SetMaxMapImagePixels(MaxImagePixels());
+}
+
+void TViewerWindow::AskImageLimit() {
+  bool ok = false;
+  // Megapixels; a picture takes 4 bytes per pixel of memory.
+  const double megapixels = QInputDialog::getDouble(
+      this, kTitle,
+      QStringLiteral(
+          "Largest map image to open, in megapixels\n(each takes about 4 MB of memory):"),
+      double(MaxImagePixels()) / 1e6, 0.1, 100000, 1, &ok);
+  if (ok) SetImageLimit(std::llround(megapixels * 1e6));
 }
 
 // Zooms about the map pixel in the middle of the view.

@@ -29,6 +29,14 @@ class TViewerWindow : public QMainWindow {
   /// Opens files and folders (see OpenPaths); errors are shown in a message
   /// box after all paths were tried.
   void Open(const QStringList& Paths);
+  /// What the program opens once its window is shown: Paths when given,
+  /// else the sample atlas (SampleAtlasFolder of ProgramFolder). Without
+  /// either the view says how to open maps; a sample atlas folder named by
+  /// ZYL_SAMPLE_ATLAS that does not exist is an error shown in a box.
+  void OpenAtStart(const QStringList& Paths, const QString& ProgramFolder);
+  /// Sets the largest map image the viewer's views take (MaxImagePixels),
+  /// for the atlas's view and the calibration windows opened after.
+  void SetImageLimit(int64_t Pixels);
 
   /// Opens a calibration window (non-modal, owned by this window, deleted
   /// when closed) on the map image File, its "Show in atlas" wired to
@@ -58,6 +66,7 @@ class TViewerWindow : public QMainWindow {
   void Run(const std::function<void()>& Command);
   void ShowError(const QString& Text);
   void ZoomBy(double Factor);
+  void AskImageLimit();
   void SetZoomMode(bool Zoom);
   void SyncModeActions();
   void UpdateStatus();

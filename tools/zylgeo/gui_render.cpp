@@ -34,9 +34,9 @@ constexpr int32_t kMaxEdge = 10000;
 // leave the 32-bit range for a centre far off the map.
 constexpr double kMinMag = 1.0 / 1024, kMaxMag = 1024;
 
-constexpr OptionSpec kOptions[] = {{"landmarks", 'l', true}, {"overlay", 0, true},
-                                   {"size", 's', true},      {"center", 'c', true},
-                                   {"mag", 'm', true},       {"data-id", 'i', true}};
+constexpr OptionSpec kOptions[] = {
+    {"landmarks", 'l', true}, {"overlay", 0, true},   {"size", 's', true},    {"center", 'c', true},
+    {"mag", 'm', true},       {"data-id", 'i', true}, {"max-pixels", 0, true}};
 
 struct TOverlayName {
   std::string_view name;
@@ -54,7 +54,22 @@ struct TRequest {
   std::optional<double> mag;
   std::optional<std::pair<double, double>> center;  // latitude, longitude
   String dataId;
+  int64_t maxPixels = TGeoMap::DefaultMaxMapImagePixels;
 };
+
+// A picture is held with 4 bytes per pixel.
+constexpr double kBytesPerPixel = 4;
+// --max-pixels up to this: 16 GB of picture.
+constexpr int64_t kMaxPixelsLimit = int64_t{1} << 32;
+
+// A whole number of pixels, 1..kMaxPixelsLimit.
+bool ParsePixelCount(std::string_view Text, int64_t& Pixels) {
+  if (Text.empty() || Text.size() > 10 ||
+      !std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  Pixels = std::stoll(std::string(Text));
+  return Pixels >= 1 && Pixels <= kMaxPixelsLimit;
+}
 
 // "WxH", both edges 1..kMaxEdge.
 bool ParseSize(std::string_view Text, int32_t& Width, int32_t& Height) {
@@ -113,6 +128,11 @@ bool ReadRequest(const ParsedArgs& Parsed, TRequest& R, std::string& Error) {
     R.center = {lat, lon};
   }
   if (const auto id = Parsed.Value("data-id")) R.dataId = Utf8ToString(*id);
+  if (const auto p = Parsed.Value("max-pixels"); p && !ParsePixelCount(*p, R.maxPixels)) {
+    Error = "bad --max-pixels " + Quote(*p) + " (a pixel count, 1.." +
+            std::to_string(kMaxPixelsLimit) + ")";
+    return false;
+  }
   if (const auto l = Parsed.Value("landmarks")) {
     R.landmarks = *l;
     R.landmarkFormat = LandMarkFileFormat(Utf8ToString(*l));
@@ -145,9 +165,19 @@ bool LoadMap(TGeoMap& Map, const TRequest& R, Io& io) {
   }
   Map.SetOnMapImageRequest(
       [&calib](TObject*, String& FileName) { FindImageBesideCalibration(calib, FileName); });
-  // The loader reports false for sets of the point-based models although it
-  // read them: what counts here is that the set was read.
-  Map.LoadCalDataFromXML(calib, R.dataId);
+  Map.SetMaxMapImagePixels(R.maxPixels);
+  try {
+    // The loader reports false for sets of the point-based models although
+    // it read them: what counts here is that the set was read.
+    Map.LoadCalDataFromXML(calib, R.dataId);
+  } catch (const EZYLMapImageTooLarge& e) {
+    const double pixels = static_cast<double>(e.Width()) * e.Height();
+    io.err << "zylgeo render: map image '" << StringToUtf8(e.ImageFile()) << "' has " << e.Width()
+           << " x " << e.Height() << " pixels, more than the limit of " << e.Limit()
+           << " pixels; --max-pixels " << static_cast<int64_t>(pixels) << " opens it (about "
+           << std::ceil(pixels * kBytesPerPixel / (1 << 20)) << " MB of memory)\n";
+    return false;
+  }
   if (!Map.LastReadFoundSet()) {
     io.err << "zylgeo render: no calibration set"
            << (R.dataId.empty() ? std::string() : " with id " + Quote(StringToUtf8(R.dataId)))
@@ -272,7 +302,9 @@ const Command kRenderCommand{
     "                          on maps calibrated in UTM) or points\n"
     "                          (calibration points)\n"
     "  -l, --landmarks FILE    landmarks to draw: .xml landmark XML (first set),\n"
-    "                          .gpx GPX waypoints, .geojson or .json GeoJSON\n" ZYLGEO_HELP_HELP
+    "                          .gpx GPX waypoints, .geojson or .json GeoJSON\n"
+    "      --max-pixels N      the largest map image to open, in pixels (default\n"
+    "                          3000000; a picture takes 4 bytes per pixel)\n" ZYLGEO_HELP_HELP
     "\n"
     "Exit codes: 0 success; 1 a file cannot be read or written, or holds no\n"
     "calibration set or map image; 2 bad arguments; 3 written, but items of\n"
