@@ -436,7 +436,7 @@ TEST_F(CalibrateTest, BadImagesAreRefusedWithTheirReason) {
       {png, "BMP and JPEG images only", zyl::TGeoMap::DefaultMaxMapImagePixels},
       {junk, "Not a JPEG file", zyl::TGeoMap::DefaultMaxMapImagePixels},
       {empty, "the image holds no pixels", zyl::TGeoMap::DefaultMaxMapImagePixels},
-      {good, "maximum of 1000 pixels exceeded", 1000},
+      {good, "has 400 x 300 pixels (120,000), more than the limit of 1,000 pixels", 1000},
   };
   // Without an image before, the window shows none and takes no point; with
   // one, that image and its points stay.

@@ -360,8 +360,8 @@ TEST_F(ViewerTest, MaxPixelsOpensAnImageAboveTheLimitThatTheMessageNames) {
                  QStringLiteral("0.1M"), Q(overview)});
   EXPECT_EQ(refused.Exit, 1);
   EXPECT_NE(refused.Err.find("Map image \"" + (dir / "overview.bmp").string() +
-                             "\" has 400 x 400 pixels (0.2 megapixels), more than the limit of "
-                             "0.1 megapixels. Raise the limit with View > Map image size limit"),
+                             "\" has 400 x 400 pixels (160,000), more than the limit of 100,000 "
+                             "pixels. Raise the limit with View > Map image size limit"),
             std::string::npos)
       << refused.Err;
   EXPECT_NE(refused.Err.find("--max-pixels 160000."), std::string::npos) << refused.Err;

@@ -68,6 +68,7 @@ void TCalibrateWindow::ConnectView() {
   view.SetKeyboardNavigation(true);
   view.SetShowGraticule(zyl::sgPoints);
   view.SetEmptyMsg(u"Open a scanned map image to calibrate it");
+  view.SetMaxMapImagePixels(MaxImagePixels());
   view.SetOnMouseDown(
       [this](zyl::TObject*, zyl::TMouseButton Button, zyl::TShiftState, int32_t X, int32_t Y) {
         if (Button == zyl::mbLeft) FPressAt = zyl::TPoint{X, Y};
@@ -141,7 +142,6 @@ QString TCalibrateWindow::LoadImage(const QString& File) {
   QString reason;
   try {
     // A reader that fails leaves the view's picture as it was.
-    FView->SetMaxMapImagePixels(MaxImagePixels());
     FView->SetMapImgFile(File.toStdU16String());
     if (FView->MapImgWidth() > 0 && FView->MapImgHeight() > 0) return {};
     reason = QStringLiteral("the image holds no pixels");

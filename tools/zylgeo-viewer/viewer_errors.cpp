@@ -15,9 +15,8 @@ int64_t gMaxImagePixels = zyl::TGeoMap::DefaultMaxMapImagePixels;
 // A picture is held with 4 bytes per pixel.
 constexpr double kBytesPerPixel = 4;
 
-QString Megapixels(double Pixels) {
-  return QLocale::c().toString(Pixels / 1e6, 'f', Pixels < 1e7 ? 1 : 0);
-}
+// 72,000,000
+QString Count(double Pixels) { return QLocale(QLocale::English).toString(Pixels, 'f', 0); }
 
 }  // namespace
 
@@ -46,15 +45,15 @@ QString ErrorMessage(const std::exception& Error) {
           ? QStringLiteral("The map image")
           : QStringLiteral("Map image \"%1\"").arg(QString::fromStdU16String(large->ImageFile()));
   return QStringLiteral(
-             "%1 has %2 x %3 pixels (%4 megapixels), more than the limit of %5 megapixels. "
-             "Raise the limit with View > Map image size limit (about %6 MB of memory for this "
-             "image), or start the viewer with --max-pixels %7.")
+             "%1 has %2 x %3 pixels (%4), more than the limit of %5 pixels. Raise the limit "
+             "with View > Map image size limit (this image takes about %6 MB of memory), or "
+             "start the viewer with --max-pixels %7.")
       .arg(file)
       .arg(large->Width())
       .arg(large->Height())
-      .arg(Megapixels(pixels), Megapixels(double(large->Limit())))
-      .arg(std::ceil(pixels * kBytesPerPixel / (1 << 20)), 0, 'f', 0)
-      .arg(static_cast<qlonglong>(std::ceil(pixels)));
+      .arg(Count(pixels), Count(double(large->Limit())),
+           Count(std::ceil(pixels * kBytesPerPixel / (1 << 20))))
+      .arg(static_cast<qlonglong>(pixels));
 }
 
 }  // namespace zylviewer

@@ -287,6 +287,8 @@ void TViewerWindow::ShowError(const QString& Text) {
 void TViewerWindow::SetImageLimit(int64_t Pixels) {
   SetMaxImagePixels(Pixels);
   FAtlas->CurrentMap()->SetMaxMapImagePixels(MaxImagePixels());
+  for (TCalibrateWindow* calibrate : findChildren<TCalibrateWindow*>())
+    calibrate->View().SetMaxMapImagePixels(MaxImagePixels());
 }
 
 void TViewerWindow::AskImageLimit() {
