@@ -1,11 +1,16 @@
 // TGeoMap navigation aids that an application switches on: zooming with the
 // mouse wheel about the cursor, panning and zooming with the keyboard, and
 // a scale bar drawn from the calibration's ground resolution.
+//
+// The scale bar belongs to the bottom-left corner of the whole picture: an
+// export drawing its picture in bands (zyl_geomapexport.cpp) draws it, at
+// the picture's size and through the render offset, in the bands it lies in.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "geomap/zyl_geomap.h"
+#include "geomap/zyl_geomapexport_detail.h"
 #include "support/zyl_math1.h"
 
 namespace zyl {
@@ -124,10 +129,18 @@ void TViewExtras::DrawScaleBar(TGeoMap& M, TCanvas* C) {
   constexpr int32_t kMargin = 10, kBarHeight = 6, kSegments = 4;
   const double metresPerPixel = M.FCalib.CalibData().Resolution / M.FMagnify;
   if (C == nullptr || !(metresPerPixel > 0) || !std::isfinite(metresPerPixel)) return;
-  const double maxPixels = M.Width() / 4.0;
+  TPoint picture{M.Width(), M.Height()};
+  ExportPicture(M, picture);
+  const double maxPixels = picture.X / 4.0;
   const double length = ScaleBarLength(maxPixels * metresPerPixel);
   const int64_t barPixels = Round(length / metresPerPixel);
   if (!(length > 0) || barPixels < kSegments) return;
+  // Canvas coordinates: the picture's corner lies at minus the render offset.
+  const int32_t x0 = kMargin - M.FRenderOffset.X;
+  const int32_t bottom = picture.Y - kMargin - M.FRenderOffset.Y, top = bottom - kBarHeight;
+  const auto x1 = static_cast<int32_t>(x0 + barPixels);  // the bar spans x0..x1
+  // A band below the bar has nothing of it.
+  if (bottom <= 0) return;
 
   TPen savedPen;
   TBrush savedBrush;
@@ -136,8 +149,6 @@ void TViewExtras::DrawScaleBar(TGeoMap& M, TCanvas* C) {
   savedBrush.Assign(C->Brush());
   savedFont.Assign(C->Font());
 
-  const int32_t x0 = kMargin, bottom = M.Height() - kMargin, top = bottom - kBarHeight;
-  const auto x1 = static_cast<int32_t>(x0 + barPixels);  // the bar spans x0..x1
   TPen pen;
   pen.SetColor(clBlack);
   C->Pen()->Assign(&pen);

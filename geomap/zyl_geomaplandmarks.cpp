@@ -10,6 +10,13 @@
 // classes only where some class is hidden. Only the landmarks taken are
 // converted to pixels (from their spots); their records are fetched ahead,
 // and read only where a handler gets them or the symbol is drawn.
+//
+// An export draws its picture in bands (zyl_geomapexport.cpp): the canvas
+// is then a band of a larger picture at the view's render offset. The
+// sample is taken over the whole picture's window, landmarks are culled
+// at the picture's edges, and a landmark is taken up in a band only when
+// its symbol or caption reaches into it, so a caption across a band edge
+// is drawn in both bands and lands on the same pixels as in one piece.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +24,7 @@
 #include <numbers>
 
 #include "geomap/zyl_geomap.h"
+#include "geomap/zyl_geomapexport_detail.h"
 #include "support/zyl_math1.h"
 
 namespace zyl {
@@ -30,24 +38,48 @@ class TViewLandmarks {
  private:
   using TVisibility = std::array<bool, 256>;
   using TPosition = TLandMarkList::TSpots::TPosition;
+  // The picture the canvas is part of: its size, and the canvas's position
+  // in it (Offset); Band when the canvas is a band of an export.
+  struct TPicture {
+    TPoint Size;
+    TPoint Offset;
+    bool Band = false;
+  };
+  static TPicture PictureOf(const TGeoMap& M) noexcept;
 
   static void DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality UnrotatedQuality);
   static TVisibility ClassVisibility(const TLandMarkList& L);
   // The sampling probability: threshold / (how many visible landmarks lie
-  // strictly inside the window) when that count exceeds the threshold, else 1.
-  static double SamplingProbability(const TGeoMap& M, const TVisibility& Visible);
+  // strictly inside the picture's window) when that count exceeds the
+  // threshold, else 1.
+  static double SamplingProbability(const TGeoMap& M, const TPicture& Pic,
+                                    const TVisibility& Visible);
   // Draws every visible landmark with probability P.
-  static void DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visible, double P,
-                         TFontQuality UnrotatedQuality);
+  static void DrawSample(TGeoMap& M, TCanvas* C, const TPicture& Pic, const TVisibility& Visible,
+                         double P, TFontQuality UnrotatedQuality);
   // Landmark I unless the list no longer holds it: an OnDrawLandmark
   // handler may change the list, and the storage may move with it.
-  static void DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I, TFontQuality UnrotatedQuality);
+  static void DrawOrdinary(TGeoMap& M, TCanvas* C, const TPicture& Pic, int32_t I,
+                           TFontQuality UnrotatedQuality);
   // Control position of a landmark; false when the calibration cannot
   // convert its position.
   static bool ControlPosition(const TGeoMap& M, double Lat, double Long, TPoint& P);
+  // Whether a landmark at canvas position P is taken up (OnDrawLandmark
+  // raised, then drawn): always on a whole canvas, so that handlers see the
+  // landmarks outside it too; in a band, when P lies strictly inside the
+  // picture and the symbol (Caption: with the caption) reaches into the band.
+  static bool TakenUp(const TGeoMap& M, TCanvas* C, const TPicture& Pic, const TPoint& P,
+                      const TLandMark& LM, bool Caption, TFontQuality UnrotatedQuality);
   // Raises OnDrawLandmark; true when the layer still draws the landmark
-  // (no handler took it over and P lies strictly inside the control).
-  static bool DrawItself(TGeoMap& M, TCanvas* C, const TPoint& P, const TLandMark& LM);
+  // (no handler took it over and P lies strictly inside the picture).
+  static bool DrawItself(TGeoMap& M, TCanvas* C, const TPicture& Pic, const TPoint& P,
+                         const TLandMark& LM);
+  // Sets the canvas's font for caption T.
+  static void SetCaptionFont(TCanvas* C, const TLMTextProperties& T, TFontQuality UnrotatedQuality);
+  // Where caption T (Text) of a landmark at P starts, in the canvas's font;
+  // false for an alignment it does not know (nothing is drawn).
+  static bool CaptionOrigin(TCanvas* C, const TPoint& P, const TLMTextProperties& T,
+                            const String& Text, TPoint& At);
   static void DrawCaption(TCanvas* C, const TPoint& P, const TLMTextProperties& T,
                           TFontQuality UnrotatedQuality);
 };
@@ -143,12 +175,16 @@ TViewLandmarks::TVisibility TViewLandmarks::ClassVisibility(const TLandMarkList&
   return v;
 }
 
-double TViewLandmarks::SamplingProbability(const TGeoMap& M, const TVisibility& Visible) {
+double TViewLandmarks::SamplingProbability(const TGeoMap& M, const TPicture& Pic,
+                                           const TVisibility& Visible) {
   const TLandMarkList& L = M.FLandMarkList;
   const int32_t limit = L.LMRandomDisplayThreshold();
-  // The window's corners in the order of TCorners; a corner the calibration
-  // cannot convert keeps the value the conversion gives.
-  const TPoint corners[4] = {{0, 0}, {0, M.Height()}, {M.Width(), M.Height()}, {M.Width(), 0}};
+  // The picture's corners (canvas coordinates) in the order of TCorners; a
+  // corner the calibration cannot convert keeps the value the conversion
+  // gives.
+  const int32_t x0 = -Pic.Offset.X, y0 = -Pic.Offset.Y;
+  const int32_t x1 = Pic.Size.X - Pic.Offset.X, y1 = Pic.Size.Y - Pic.Offset.Y;
+  const TPoint corners[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
   TCornerArray window{};
   for (size_t k = 0; k < 4; ++k) {
     const TPoint p = M.ControlToMapImage(corners[k]);
@@ -173,7 +209,8 @@ double TViewLandmarks::SamplingProbability(const TGeoMap& M, const TVisibility& 
   return inside > limit ? static_cast<double>(limit) / static_cast<double>(inside) : 1.0;
 }
 
-void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visible, double P,
+void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TPicture& Pic,
+                                const TVisibility& Visible, double P,
                                 TFontQuality UnrotatedQuality) {
   const TLandMarkList& L = M.FLandMarkList;
   TSampleSkips skips(P);
@@ -212,20 +249,22 @@ void TViewLandmarks::DrawSample(TGeoMap& M, TCanvas* C, const TVisibility& Visib
     for (size_t j = 0; j < std::min(k, kFetchAhead); ++j) fetch(taken[j]);
     for (size_t j = 0; j < k; ++j) {
       if (j + kFetchAhead < k) fetch(taken[j + kFetchAhead]);
-      DrawOrdinary(M, C, taken[j], UnrotatedQuality);
+      DrawOrdinary(M, C, Pic, taken[j], UnrotatedQuality);
     }
   }
 }
 
-void TViewLandmarks::DrawOrdinary(TGeoMap& M, TCanvas* C, int32_t I,
+void TViewLandmarks::DrawOrdinary(TGeoMap& M, TCanvas* C, const TPicture& Pic, int32_t I,
                                   TFontQuality UnrotatedQuality) {
   const TLandMarkList& L = M.FLandMarkList;
   if (I > L.NumLandMarks()) return;
   const TPosition at = L.FSpots.Positions()[I - 1];
   TPoint pt;
   if (!ControlPosition(M, at.Latitude, at.Longitude, pt)) return;
-  // The record is read only when a handler gets it or the symbol is drawn.
-  if (!DrawItself(M, C, pt, L.LandMark(I)) || I > L.NumLandMarks()) return;
+  // The record is read only when a handler gets it, the symbol is drawn or
+  // the landmark's reach into a band is needed.
+  if (Pic.Band && !TakenUp(M, C, Pic, pt, L.LandMark(I), true, UnrotatedQuality)) return;
+  if (!DrawItself(M, C, Pic, pt, L.LandMark(I)) || I > L.NumLandMarks()) return;
   const TLandMark& lm = L.LandMark(I);
   const TSymbolProperties& s = lm.SymbolProps;
   DrawLandMarkSymbolOnCanvas(C, pt.X, pt.Y, s.Kind, s.FGColor, s.BGColor, s.Size, s.Direction,
@@ -240,33 +279,83 @@ bool TViewLandmarks::ControlPosition(const TGeoMap& M, double Lat, double Long, 
   return true;
 }
 
-bool TViewLandmarks::DrawItself(TGeoMap& M, TCanvas* C, const TPoint& P, const TLandMark& LM) {
-  bool handled = false;
-  if (M.FOnDrawLandmark) M.FOnDrawLandmark(&M, handled, C, P, LM);
-  return !handled && P.X > 0 && P.X < M.Width() && P.Y > 0 && P.Y < M.Height();
+TViewLandmarks::TPicture TViewLandmarks::PictureOf(const TGeoMap& M) noexcept {
+  TPicture pic{TPoint{M.Width(), M.Height()}, M.FRenderOffset, false};
+  pic.Band = ExportPicture(M, pic.Size);
+  return pic;
 }
 
-void TViewLandmarks::DrawCaption(TCanvas* C, const TPoint& P, const TLMTextProperties& T,
-                                 TFontQuality UnrotatedQuality) {
-  TBrush* brush = C->Brush();
+namespace {
+
+// Whether the square of half-side Reach about (X, Y) meets the canvas of
+// Width by Height pixels.
+bool Meets(int64_t X, int64_t Y, int64_t Reach, int32_t Width, int32_t Height) noexcept {
+  return X + Reach >= 0 && X - Reach < Width && Y + Reach >= 0 && Y - Reach < Height;
+}
+
+// How far a landmark symbol reaches from its centre at most (arrows: their
+// shaft and head; pens and halos: a few pixels); sizes clamped as the
+// symbol drawing clamps them.
+int64_t SymbolReach(const TSymbolProperties& S) noexcept {
+  constexpr int64_t kMax = int64_t{1} << 28;
+  const int64_t s = std::min<int64_t>(std::abs(int64_t{S.Size}), kMax);
+  const int64_t l = std::min<int64_t>(std::abs(int64_t{S.Length}), kMax);
+  return 2 * (s + l) + 16;
+}
+
+}  // namespace
+
+bool TViewLandmarks::TakenUp(const TGeoMap& M, TCanvas* C, const TPicture& Pic, const TPoint& P,
+                             const TLandMark& LM, bool Caption, TFontQuality UnrotatedQuality) {
+  if (!Pic.Band) return true;
+  const int64_t x = int64_t{P.X} + Pic.Offset.X, y = int64_t{P.Y} + Pic.Offset.Y;
+  if (!(x > 0 && x < Pic.Size.X && y > 0 && y < Pic.Size.Y)) return false;
+  const int32_t w = M.Width(), h = M.Height();
+  if (Meets(P.X, P.Y, SymbolReach(LM.SymbolProps), w, h)) return true;
+  if (!Caption || LM.Caption.Text.Empty()) return false;
+  // The caption's text box turned about its origin stays within its width
+  // plus height of it; one more height covers glyphs that overhang the box.
+  // The canvas's font is given back: a handler must find it as it would in
+  // one piece.
+  TFont saved;
+  saved.Assign(C->Font());
+  SetCaptionFont(C, LM.Caption, UnrotatedQuality);
+  const String text = LM.Caption.Text.ToString();
+  TPoint at;
+  const bool drawn = CaptionOrigin(C, P, LM.Caption, text, at);
+  const int64_t reach = int64_t{C->TextWidth(text)} + 2 * int64_t{C->TextHeight(text)};
+  C->Font()->Assign(&saved);
+  return drawn && Meets(at.X, at.Y, reach, w, h);
+}
+
+bool TViewLandmarks::DrawItself(TGeoMap& M, TCanvas* C, const TPicture& Pic, const TPoint& P,
+                                const TLandMark& LM) {
+  bool handled = false;
+  if (M.FOnDrawLandmark) M.FOnDrawLandmark(&M, handled, C, P, LM);
+  const int64_t x = int64_t{P.X} + Pic.Offset.X, y = int64_t{P.Y} + Pic.Offset.Y;
+  return !handled && x > 0 && x < Pic.Size.X && y > 0 && y < Pic.Size.Y;
+}
+
+void TViewLandmarks::SetCaptionFont(TCanvas* C, const TLMTextProperties& T,
+                                    TFontQuality UnrotatedQuality) {
   TFont* font = C->Font();
-  brush->SetColor(T.BGColor);
   font->SetColor(T.FGColor);
   font->SetSize(T.Size);
   font->SetStyle(T.FontStyles);
   font->SetName(T.FontName);
-  brush->SetStyle(T.Transparent ? bsClear : bsSolid);
   // A whole number of turns draws like no turn; reducing first keeps the
   // tenths of a degree in range for any stored direction. An unrotated
   // caption gets back the font as the layer found it, whatever a rotated
   // caption before it set.
   font->SetOrientation(T.Direction % 360 * 10);
   font->SetQuality(T.Direction != 0 ? fqAntialiased : UnrotatedQuality);
+}
 
+bool TViewLandmarks::CaptionOrigin(TCanvas* C, const TPoint& P, const TLMTextProperties& T,
+                                   const String& Text, TPoint& At) {
   int32_t ax = 0, ay = 0;
-  const String text = T.Text.ToString();
-  const int32_t hw = C->TextWidth(text) / 2;
-  const int32_t hh = C->TextHeight(text) / 2;
+  const int32_t hw = C->TextWidth(Text) / 2;
+  const int32_t hh = C->TextHeight(Text) / 2;
   switch (T.HAlignment) {
     case taLeftJustify:
       ax = 0;
@@ -278,7 +367,7 @@ void TViewLandmarks::DrawCaption(TCanvas* C, const TPoint& P, const TLMTextPrope
       ax = hw;
       break;
     default:
-      return;
+      return false;
   }
   switch (T.VAlignment) {
     case vaTop:
@@ -291,7 +380,7 @@ void TViewLandmarks::DrawCaption(TCanvas* C, const TPoint& P, const TLMTextPrope
       ay = 2 * hh;
       break;
     default:
-      return;
+      return false;
   }
   // The anchor (ax along the base line, ay down from the top of the text
   // box) is turned with the text; the offset (dx, dy) is not.
@@ -299,7 +388,18 @@ void TViewLandmarks::DrawCaption(TCanvas* C, const TPoint& P, const TLMTextPrope
   const double ca = std::cos(a), sa = std::sin(a);
   const int64_t x = int64_t{P.X} + T.dx + Round(-ax * ca - ay * sa);
   const int64_t y = int64_t{P.Y} + T.dy + Round(ax * sa - ay * ca);
-  C->TextOut(ClampToInt32(x), ClampToInt32(y), text);
+  At = TPoint{ClampToInt32(x), ClampToInt32(y)};
+  return true;
+}
+
+void TViewLandmarks::DrawCaption(TCanvas* C, const TPoint& P, const TLMTextProperties& T,
+                                 TFontQuality UnrotatedQuality) {
+  C->Brush()->SetColor(T.BGColor);
+  C->Brush()->SetStyle(T.Transparent ? bsClear : bsSolid);
+  SetCaptionFont(C, T, UnrotatedQuality);
+  const String text = T.Text.ToString();
+  TPoint at;
+  if (CaptionOrigin(C, P, T, text, at)) C->TextOut(at.X, at.Y, text);
 }
 
 void TViewLandmarks::Draw(TGeoMap& M, TCanvas* C) {
@@ -319,12 +419,14 @@ void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality Unrotate
   const TLandMarkList& L = M.FLandMarkList;
   C->Pen()->SetColor(0x00FF00);
   const TVisibility visible = ClassVisibility(L);
+  const TPicture pic = PictureOf(M);
 
   if (L.NumLandMarks() > L.LMRandomDisplayThreshold()) {
-    DrawSample(M, C, visible, SamplingProbability(M, visible), UnrotatedQuality);
+    DrawSample(M, C, pic, visible, SamplingProbability(M, pic, visible), UnrotatedQuality);
   } else {
     for (int32_t i = 1; i <= L.NumLandMarks(); ++i)
-      if (visible[L.LandMark(i).ClassFlag] && BRandom(1.0)) DrawOrdinary(M, C, i, UnrotatedQuality);
+      if (visible[L.LandMark(i).ClassFlag] && BRandom(1.0))
+        DrawOrdinary(M, C, pic, i, UnrotatedQuality);
   }
 
   if (M.FOnDataRendered) M.FOnDataRendered(&M, C);
@@ -333,7 +435,8 @@ void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality Unrotate
   if (h < 1 || h > L.NumLandMarks() || !visible[L.LandMark(h).ClassFlag]) return;
   TPoint pt;
   if (!ControlPosition(M, L.LandMark(h).Latitude, L.LandMark(h).Longitude, pt)) return;
-  if (!DrawItself(M, C, pt, L.LandMark(h)) || h > L.NumLandMarks()) return;
+  if (!TakenUp(M, C, pic, pt, L.LandMark(h), false, UnrotatedQuality)) return;
+  if (!DrawItself(M, C, pic, pt, L.LandMark(h)) || h > L.NumLandMarks()) return;
   const TSymbolProperties& s = L.LandMark(h).SymbolProps;
   DrawLandMarkSymbolOnCanvas(C, pt.X, pt.Y, s.Kind, L.HighLightColorFG(), L.HighLightColorBG(),
                              s.Size, s.Direction, s.Length, L.HighLightTransparent());
