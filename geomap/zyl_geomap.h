@@ -553,9 +553,13 @@ class ZYL_API TGeoMap : public TCustomControl {
   /// Renders the map with its overlays into DestBmp: the view whose top-left
   /// map-image pixel is TopLeft at magnification MagFact, placed at
   /// (PosHoriz, PosVert) of DestBmp, Width by Height pixels of it. DestBmp
-  /// grows (never shrinks) to hold the picture.
-  /// @throw EZYLGeoMapError for a null DestBmp or a MagFact that is not
-  ///   positive and finite.
+  /// grows (never shrinks) to hold the picture, before anything is
+  /// rendered; a part of the picture at negative coordinates is not
+  /// rendered.
+  /// @throw EZYLGeoMapError for a null DestBmp, a MagFact that is not
+  ///   positive and finite, or a bitmap that would have to grow beyond
+  ///   32-bit sides or beyond MaxImagePixels() pixels (the message gives
+  ///   the size; nothing is rendered and DestBmp stays as it was).
   void CopyToBMP(TBitmap* DestBmp, TPoint TopLeft, double MagFact, int32_t PosHoriz,
                  int32_t PosVert, int32_t Width, int32_t Height);
   /// Prints the current view as one page, ScaleF printer pixels per control
@@ -566,20 +570,28 @@ class ZYL_API TGeoMap : public TCustomControl {
   ///
   /// Every export (CopyEntireMapToClipboard, CopyToBMP, the printing
   /// operations) renders in a scratch copy of this view: the control's
-  /// size, view, picture and cache stay as they were. OnBeforeRenderData
-  /// and OnDataRendered are raised once per exported picture with this
-  /// control as Sender, its TopLeft and Magnification reading as the
-  /// exported view during the call. Exported pictures carry no frame.
+  /// size, view, picture and cache stay as they were. Only the part of the
+  /// picture that lands on the destination (the bitmap, the printer's page)
+  /// is rendered, in bands of a few million pixels, so memory follows the
+  /// destination, not the extent printed. OnBeforeRenderData and
+  /// OnDataRendered are raised once per band, with the band's canvas;
+  /// OnDrawLandmark once per landmark per band it is drawn in (landmarks
+  /// inside the picture whose symbol or caption reaches into the band).
+  /// Sender is this control, its TopLeft and Magnification reading as the
+  /// exported view and MapImageToControl giving positions on the band's
+  /// canvas during the call. Nothing on the destination: no event.
+  /// Exported pictures carry no frame.
   void PrintIt(double ScaleF);
   /// Draws on the open printer (between BeginDoc and EndDoc): the current
   /// view with its top-left at printer pixel (x, y), ScaleF printer pixels
-  /// per control pixel; x and y come back as the printer pixel just below
-  /// and right of the picture.
+  /// per control pixel, cut by the page; x and y come back as the printer
+  /// pixel just below and right of the picture.
   void CopyToOpenPrinter(int32_t& x, int32_t& y, double ScaleF);
   /// The map-image rectangle MapWindow at scale 1:Scale (from the
   /// calibration's resolution and the printer's; without a resolution,
   /// Scale printer pixels per 100 map-image pixels), its top-left at printer
-  /// pixel (PosHoriz, PosVert).
+  /// pixel (PosHoriz, PosVert). Only what lands on the page is rendered, so
+  /// a large window at a large scale costs what the page holds.
   void CopyToOpenPrinter(const TRect& MapWindow, int32_t Scale, int32_t PosHoriz, int32_t PosVert);
   /// As above for the rectangle of Width by Height map-image pixels at TopLeft.
   void CopyToOpenPrinter(TPoint TopLeft, int32_t Scale, int32_t PosHoriz, int32_t PosVert,

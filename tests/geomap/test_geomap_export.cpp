@@ -3,14 +3,18 @@
 // the print geometry, checked down to the PDF page; and the README's
 // fragment that puts a map view in a Qt main window.
 #include <QMainWindow>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <tuple>
 #include <vector>
 
+#include "geomap/zyl_geomapexport_detail.h"
 #include "platform/vcl/zyl_qtwidget.h"
+#include "support/zyl_math1.h"
 #include "tests/geomap/geomap_view_test_util.h"
 #include "tests/vcl/pdf_test_util.h"
 
@@ -43,6 +47,7 @@ class GeoMapExport : public ::testing::Test {
     Printer()->SetOutputFileName((dir / "print.pdf").u16string());
   }
   void TearDown() override {
+    geomap_detail::SetExportBandPixels(bandPixels);
     if (Printer()->Printing()) Printer()->Abort();
     Printer()->SetResolution(TPrinter::DefaultResolution);
     Printer()->SetOutputFileName(u"");
@@ -54,6 +59,7 @@ class GeoMapExport : public ::testing::Test {
   }
   fs::path dir;
   TGeoMap map{nullptr};
+  const int64_t bandPixels = geomap_detail::ExportBandPixels();
 };
 
 TEST_F(GeoMapExport, ClipboardHoldsTheLastRepaintWithAnOutlineInsideTheFrame) {
@@ -399,6 +405,192 @@ TEST_F(GeoMapExport, PrintWithoutScaleFitsTheViewBetweenTheMargins) {
   EXPECT_EQ(page.pixel(75 + 1090, 400), white);
   EXPECT_EQ(page.pixel(400, 75 + 818), white);
   EXPECT_EQ(page.pixel(400, 74), white);
+}
+
+// A calibrated map with every layer whose drawing depends on where the
+// canvas lies in the picture: the graticule, the scale bar, a sampled
+// landmark layer (1224 landmarks, threshold 1001) with the highlight, large
+// captions placed far from their symbols (so that a caption crosses band
+// edges its symbol does not reach) and turned ones, and application data
+// placed with MapImageToControl.
+void DecorateEveryLayer(TGeoMap& Map, const fs::path& Dir) {
+  CalibrateEquiRect(Map, Dir);
+  Map.SetAntiAlias(false);
+  TCalibData d = Map.CalibData();
+  d.Resolution = 1000;
+  Map.SetCalibData(d);
+  Map.SetShowScaleBar(true);
+  for (int32_t i = 0; i < 24; ++i) {
+    TLandMark lm = Map.LandMarkDefault();
+    lm.Latitude = 40.15 + 0.115 * i;
+    lm.Longitude = 10.2 + 0.155 * i;
+    lm.SymbolProps.Kind = i % 2 == 0 ? lmCircle : lmTriangle;
+    lm.SymbolProps.Size = 4;
+    lm.SymbolProps.FGColor = RGB(0, 0, static_cast<uint8_t>(10 * i));
+    lm.SymbolProps.BGColor = clYellow;
+    lm.Caption.Text = i % 3 == 0 ? u"Turned caption" : u"Caption far above";
+    lm.Caption.Size = 16;
+    lm.Caption.FGColor = clBlack;
+    lm.Caption.BGColor = clWhite;
+    lm.Caption.Transparent = i % 2 == 1;
+    lm.Caption.HAlignment = taCenter;
+    lm.Caption.VAlignment = vaBottom;
+    lm.Caption.dy = i % 3 == 0 ? 30 : -45;
+    lm.Caption.Direction = i % 3 == 0 ? 35 : 0;
+    Map.AddLandMark(lm);
+  }
+  // Enough small marks around them that the layer draws a sample.
+  TLandMark mark = Map.LandMarkDefault();
+  mark.SymbolProps.Kind = lmCross;
+  mark.SymbolProps.Size = 2;
+  mark.SymbolProps.FGColor = clGreen;
+  for (int32_t i = 0; i < 1200; ++i) {
+    mark.Latitude = 40.05 + 2.9 * ((i * 37) % 1200) / 1200.0;
+    mark.Longitude = 10.05 + 3.9 * ((i * 101) % 1200) / 1200.0;
+    Map.AddLandMark(mark);
+  }
+  Map.SetLMRandomDisplayThreshold(1001);
+  Map.SetHighLightLandMark(3);
+  Map.SetOnDataRendered([&Map](TObject*, TCanvas* c) {
+    const TPoint p = Map.MapImageToControl(TPoint{100, 100});
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(p.X - 20, p.Y - 20, p.X + 20, p.Y + 20));
+  });
+}
+
+// Pixels where two bitmaps of the same size differ (the first few named).
+int32_t Mismatches(TBitmap& Got, TBitmap& Want) {
+  int32_t n = 0;
+  for (int32_t y = 0; y < Want.Height(); ++y)
+    for (int32_t x = 0; x < Want.Width(); ++x)
+      if (Got.Canvas()->Pixels(x, y) != Want.Canvas()->Pixels(x, y) && ++n <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+  return n;
+}
+
+// A picture rendered in bands is the picture rendered in one piece, pixel
+// for pixel, whatever the band height: every layer lands where it would in
+// one piece, the landmark sample is the same in every band, and a caption
+// across a band edge is drawn in both bands. Also for a picture placed
+// partly off the bitmap, of which only the part on it is rendered.
+TEST_F(GeoMapExport, BandedPictureEqualsThePictureInOnePiece) {
+  DecorateEveryLayer(map, dir);
+  struct Case {
+    TPoint TopLeft;
+    double Mag;
+    int32_t PosX, PosY, W, H;
+  };
+  for (const Case& c :
+       {Case{{0, 0}, 2.0, 0, 0, 800, 600}, Case{{50, 40}, 1.0, 0, 0, 350, 260},
+        Case{{0, 0}, 0.5, 0, 0, 200, 150}, Case{{20, 10}, 2.0, -70, -45, 700, 560}}) {
+    SCOPED_TRACE(c.Mag);
+    const int32_t destW = c.PosX + c.W, destH = c.PosY + c.H;
+    geomap_detail::SetExportBandPixels(int64_t{1} << 40);
+    TBitmap whole;
+    whole.SetSize(destW, destH);
+    int32_t events = 0;
+    map.SetOnBeforeRenderData([&](TObject*, TCanvas*) { ++events; });
+    SetRandomSeed(20261213);
+    map.CopyToBMP(&whole, c.TopLeft, c.Mag, c.PosX, c.PosY, c.W, c.H);
+    ASSERT_EQ(events, 1);
+    for (const int32_t rows : {7, 16, 45}) {
+      SCOPED_TRACE(rows);
+      geomap_detail::SetExportBandPixels(int64_t{destW} * rows);
+      TBitmap banded;
+      banded.SetSize(destW, destH);
+      events = 0;
+      SetRandomSeed(20261213);
+      map.CopyToBMP(&banded, c.TopLeft, c.Mag, c.PosX, c.PosY, c.W, c.H);
+      EXPECT_EQ(events, (destH + rows - 1) / rows);  // once per band
+      EXPECT_EQ(Mismatches(banded, whole), 0);
+    }
+  }
+}
+
+// A print of a large extent renders only what lands on the page, in bands
+// the width of the page: the render events come once per band, landmarks
+// off the page are never taken up, and the page shows the picture's pixels.
+TEST_F(GeoMapExport, PrintOfALargeExtentRendersOnlyThePage) {
+  CalibrateEquiRect(map, dir);
+  map.SetShowGraticule(sgNone);
+  map.SetAntiAlias(false);
+  TCalibData d = map.CalibData();
+  d.Resolution = 0;  // the scale is printer pixels per 100 map pixels
+  map.SetCalibData(d);
+  Printer()->SetResolution(150);  // A4: 1240 by 1754 printer pixels
+  TLandMark lm = map.LandMarkDefault();
+  lm.Latitude = 42.99;  // map pixel (1, 1): printer pixel (1000, 1000) of the picture
+  lm.Longitude = 10.01;
+  lm.Tag = 1;
+  map.AddLandMark(lm);
+  lm.Latitude = 41.5;  // map pixel (150, 150), far off the page
+  lm.Longitude = 11.5;
+  lm.Tag = 2;
+  map.AddLandMark(lm);
+  std::vector<int32_t> taken;
+  map.SetOnDrawLandmark(
+      [&](TObject*, bool& Handled, TCanvas* Canvas, const TPoint& At, const TLandMark& LM) {
+        taken.push_back(LM.Tag);
+        Canvas->Brush()->SetColor(clLime);
+        Canvas->FillRect(Rect(At.X - 3, At.Y - 3, At.X + 4, At.Y + 4));
+        Handled = true;
+      });
+  int32_t before = 0, after = 0;
+  map.SetOnBeforeRenderData([&](TObject*, TCanvas*) { ++before; });
+  map.SetOnDataRendered([&](TObject*, TCanvas*) { ++after; });
+  // Without a resolution, 1:100000 is 1000 printer pixels per map pixel:
+  // 400,000 by 300,000 printer pixels, of which 1140 by 1700 land on the page.
+  const int32_t posX = 100, posY = 54;
+  geomap_detail::SetExportBandPixels(int64_t{1140} * 100);
+  Printer()->BeginDoc();
+  map.CopyToOpenPrinter(Rect(0, 0, 400, 300), 100000, posX, posY);
+  EXPECT_EQ(before, 17);
+  EXPECT_EQ(after, 17);
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), 2), 0);
+  EXPECT_LE(taken.size(), 2u);  // the bands its symbol reaches into
+  TCanvas* page = Printer()->Canvas();
+  EXPECT_EQ(page->Pixels(posX + 1000, posY + 1000), clLime);
+  EXPECT_EQ(page->Pixels(posX + 1003, posY + 997), clLime);
+  for (const TPoint p : {TPoint{10, 10}, TPoint{1100, 20}, TPoint{20, 1650}, TPoint{1020, 1680}})
+    EXPECT_EQ(page->Pixels(posX + p.X, posY + p.Y), Gradient(p.X / 1000, p.Y / 1000))
+        << p.X << "," << p.Y;
+  EXPECT_EQ(page->Pixels(posX - 1, posY + 10), clWhite);
+  EXPECT_EQ(page->Pixels(posX + 10, posY - 1), clWhite);
+  Printer()->Abort();
+  EXPECT_EQ(map.TopLeft(), (TPoint{0, 0}));
+  EXPECT_EQ(map.Magnification(), 1.0);
+  EXPECT_EQ(map.MapImageToControl(TPoint{7, 9}), (TPoint{7, 9}));  // no render offset left
+}
+
+// A destination bitmap that cannot exist is refused with a message that
+// says why, before anything is rendered or the bitmap changes.
+TEST_F(GeoMapExport, CopyToBMPRefusesAnImpossibleDestinationBeforeRendering) {
+  int32_t events = 0;
+  map.SetOnBeforeRenderData([&](TObject*, TCanvas*) { ++events; });
+  struct Case {
+    int32_t PosX, PosY, W, H;
+    const char16_t* Says;
+  };
+  for (const Case& c :
+       {Case{INT32_MAX - 5, 0, 10, 10,
+             u"would be 2147483652 by 10 pixels, beyond the largest bitmap side"},
+        Case{0, 0, 70000, 70000, u"would be 70000 by 70000 pixels (4900000000), more than the "},
+        Case{0, 20000, 20000, 1, u"20000 by 20001 pixels (400020000), more than the 268435456"}}) {
+    SCOPED_TRACE(c.W);
+    TBitmap dest;
+    dest.SetSize(8, 8);
+    try {
+      map.CopyToBMP(&dest, TPoint{0, 0}, 1.0, c.PosX, c.PosY, c.W, c.H);
+      ADD_FAILURE() << "no error";
+    } catch (const EZYLGeoMapError& e) {
+      EXPECT_EQ(e.Message().rfind(u"Component \"Map1\": the destination bitmap ", 0), 0u);
+      EXPECT_NE(e.Message().find(c.Says), String::npos);
+    }
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(dest.Width(), 8);
+    EXPECT_EQ(dest.Height(), 8);
+  }
 }
 
 // The README's fragment (a map view in a Qt main window) with a real
