@@ -12,7 +12,8 @@ namespace zyl::geomap_detail {
 
 /// The most pixels an export renders at a time: a band is the width of the
 /// part rendered by as many rows as fit (at least one). Default 4,194,304
-/// (16 MiB of 32-bit pixels); values below 1 are taken as 1.
+/// (16 MiB of 32-bit pixels); values below 1 are taken as 1. Exported from
+/// the shared library because the view's tests, which set it, link that.
 ZYL_API int64_t ExportBandPixels() noexcept;
 ZYL_API void SetExportBandPixels(int64_t Value) noexcept;
 
