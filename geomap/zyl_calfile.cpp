@@ -46,8 +46,10 @@ int32_t TStreamSource::NextTag(String& Attributes, String& Content) {
 
 bool FindHeaderLine(TXMLSource& Source, const String& Root, const String& DataID,
                     THeaderLine& Header) {
-  // Header identifiers are read trimmed, so the request is compared trimmed.
-  const String wanted = TrimBlanks(LowerAscii(DataID));
+  // Only lower-cased: header identifiers are read trimmed, so a request with
+  // a blank at either end matches no set (the writers write the identifier
+  // as given).
+  const String wanted = LowerAscii(DataID);
   const String tag = u"<" + Root;
   String line;
   while (Source.ReadLine(line)) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 namespace zyl {
 
@@ -119,7 +120,11 @@ void TGeoMap::Assign(TPersistent* Source) {
 }
 
 void TGeoMap::AssignTo(TPersistent* Dest) {
-  if (auto* dest = dynamic_cast<TGeoMap*>(Dest)) {
+  // This control must be an instance of Dest's class: a subclass's Assign
+  // may rely on state a plain view lacks. C++ can tell that for Dest's class
+  // being TGeoMap itself or this control's own class.
+  auto* dest = dynamic_cast<TGeoMap*>(Dest);
+  if (dest != nullptr && (typeid(*dest) == typeid(TGeoMap) || typeid(*dest) == typeid(*this))) {
     dest->Assign(this);
     return;
   }

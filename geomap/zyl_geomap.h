@@ -85,7 +85,10 @@ class ZYL_API TGeoMap : public TCustomControl {
   /// control properties (position, size, parent, visibility) and no repaint.
   /// Any other source: TCustomControl's assignment (EConvertError).
   void Assign(TPersistent* Source) override;
-  /// Into a TGeoMap (or a class derived from it): Dest->Assign(this).
+  /// Dest->Assign(this) when this control is an instance of Dest's class:
+  /// Dest is a plain TGeoMap, or of this control's own class. Otherwise
+  /// TCustomControl's behaviour (EConvertError): a plain TGeoMap does not
+  /// assign itself into a subclass, whose Assign may expect more.
   void AssignTo(TPersistent* Dest) override;
   /// The name also names the calibration engine in its messages.
   void SetName(const String& Value) override;
@@ -187,8 +190,9 @@ class ZYL_API TGeoMap : public TCustomControl {
   /// Name of the map image; empty: no map. Setting loads the file (BMP or
   /// JPEG by extension, ASCII case ignored), see the source file for the
   /// details; a missing file empties the map without an error.
-  /// @throw EZYLGeoMapError for an image above MaxMapImagePixels (the view
-  ///   keeps its previous picture, name, size and TopLeft); the readers'
+  /// @throw EZYLGeoMapError for an image above MaxMapImagePixels, judged
+  ///   from the file's header before any pixel is decoded (the view keeps
+  ///   its previous picture, name, size and TopLeft); the readers'
   ///   EInvalidGraphic and EInOutError pass unchanged.
   const String& MapImgFile() const noexcept { return FMapImgName; }
   void SetMapImgFile(const String& Value);
@@ -242,6 +246,10 @@ class ZYL_API TGeoMap : public TCustomControl {
   // ---- events ---------------------------------------------------------------
 
   /// Progress of reading a map image (and of the JPEG writer in SaveMap).
+  /// Sender: for a BMP file the map bitmap (MapBitmap()), for a JPEG file
+  /// the JPEG reader (a TJPEGImage that lives only while the file is read);
+  /// in SaveMap the JPEG writer. A picture refused by the size limit is not
+  /// read, so no progress is reported for it.
   const TProgressEvent& OnDataLoading() const noexcept { return FOnDataLoading; }
   void SetOnDataLoading(TProgressEvent V) { FOnDataLoading = std::move(V); }
   /// Before a map image file is opened; the handler may replace the name.
@@ -349,6 +357,8 @@ class ZYL_API TGeoMap : public TCustomControl {
   const TLandMarkList& LandMarks() const noexcept { return FLandMarkList; }
   int32_t NumLandMarks() const noexcept { return FLandMarkList.NumLandMarks(); }
   TLandMark LandMarkData(int32_t i) const { return FLandMarkList.LandMarkData(i); }
+  /// The same as LandMarkData.
+  TLandMark GetLandMarkData(int32_t i) const { return FLandMarkList.LandMarkData(i); }
   void SetLandMarkData(int32_t i, const TLandMark& Value) {
     FLandMarkList.SetLandMarkData(i, Value);
   }
@@ -356,6 +366,13 @@ class ZYL_API TGeoMap : public TCustomControl {
   void SetLandMarkDefault(const TLandMark& Value) { FLandMarkList.SetLandMarkDefault(Value); }
   bool LMClassVisible(int32_t Class) const noexcept { return FLandMarkList.LMClassVisible(Class); }
   void SetLMClassVisible(int32_t Class, bool Visible) {
+    FLandMarkList.SetLMClassVisible(Class, Visible);
+  }
+  /// The same as LMClassVisible and SetLMClassVisible.
+  bool GetClassVisibility(int32_t Class) const noexcept {
+    return FLandMarkList.LMClassVisible(Class);
+  }
+  void SetClassVisibility(int32_t Class, bool Visible) {
     FLandMarkList.SetLMClassVisible(Class, Visible);
   }
   int32_t LMRandomDisplayThreshold() const noexcept {

@@ -73,16 +73,33 @@ void TGeoMap::SetMapImgFile(const String& Value) {
     return;
   }
   const String ext = LowerExtension(found);
+  // The size comes from the header first: a picture above the limit is
+  // refused before it is decoded (a large JPEG takes seconds and hundreds of
+  // megabytes to decode).
+  auto refuseIfTooLarge = [&](const TGraphic& Reader) {
+    int32_t w = 0, h = 0;
+    Reader.ReadSizeFromFile(found, w, h);
+    if (static_cast<int64_t>(w) * h > FMaxMapImagePixels) PixelLimitError(w, h, found);
+  };
   TBitmap picture;
   bool read = false;
   if (ext == u".jpg" || ext == u".jpeg") {
     TJPEGImage jpeg;
+    refuseIfTooLarge(jpeg);
     jpeg.SetOnProgress(FOnDataLoading);
     jpeg.LoadFromFile(found);
     jpeg.MovePictureTo(picture);
     read = true;
   } else if (ext == u".bmp") {
-    picture.SetOnProgress(FOnDataLoading);
+    refuseIfTooLarge(picture);
+    // The picture is read aside, so that a failure keeps the previous one,
+    // but the handler is told of the map bitmap, which it is read for.
+    if (FOnDataLoading) {
+      picture.SetOnProgress([this](TObject*, TProgressStage Stage, uint8_t PercentDone,
+                                   bool RedrawNow, const TRect& R, const String& Msg) {
+        FOnDataLoading(GrafBmp.get(), Stage, PercentDone, RedrawNow, R, Msg);
+      });
+    }
     picture.LoadFromFile(found);
     read = true;
   }

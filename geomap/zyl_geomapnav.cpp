@@ -1,6 +1,7 @@
 // TGeoMap navigation: the conversions between control and map-image
 // pixels, the view setters, centring, confining the view to the map, and
 // the zoom history (a ring of the last 16 views).
+#include <algorithm>
 #include <cmath>
 
 #include "geomap/zyl_geomap.h"
@@ -18,19 +19,31 @@ int32_t ClampToInt(int64_t v) noexcept {
 
 int32_t RoundToInt(double v) noexcept { return ClampToInt(Round(v)); }
 
+// Round(v) - Offset within int32. Rounded first, so that the canvas of a
+// picture drawn in parts gets the same pixels as the whole picture.
+int32_t ShiftedPixel(double v, int32_t Offset) noexcept {
+  constexpr int64_t kFar = int64_t{1} << 40;
+  return ClampToInt(std::clamp<int64_t>(Round(v), -kFar, kFar) - Offset);
+}
+
 bool IsEmpty(const TgmZoomStackEntry& e) noexcept {
   return e.Left == 0 && e.Top == 0 && e.MagF == 0;
 }
 }  // namespace
 
+// FRenderOffset places the canvas being drawn within the whole picture (0
+// for the window), so both conversions work in the canvas's own pixels.
 TPoint TGeoMap::ControlToMapImage(TPoint APoint) const noexcept {
-  return TPoint{ClampToInt(int64_t{RoundToInt(APoint.X / FMagnify)} + FTopLeft.X),
-                ClampToInt(int64_t{RoundToInt(APoint.Y / FMagnify)} + FTopLeft.Y)};
+  const double x = static_cast<double>(APoint.X) + FRenderOffset.X;
+  const double y = static_cast<double>(APoint.Y) + FRenderOffset.Y;
+  return TPoint{ClampToInt(int64_t{RoundToInt(x / FMagnify)} + FTopLeft.X),
+                ClampToInt(int64_t{RoundToInt(y / FMagnify)} + FTopLeft.Y)};
 }
 
 TPoint TGeoMap::MapImageToControl(TPoint APoint) const noexcept {
-  return TPoint{RoundToInt((static_cast<double>(APoint.X) - FTopLeft.X) * FMagnify),
-                RoundToInt((static_cast<double>(APoint.Y) - FTopLeft.Y) * FMagnify)};
+  return TPoint{
+      ShiftedPixel((static_cast<double>(APoint.X) - FTopLeft.X) * FMagnify, FRenderOffset.X),
+      ShiftedPixel((static_cast<double>(APoint.Y) - FTopLeft.Y) * FMagnify, FRenderOffset.Y)};
 }
 
 void TGeoMap::SetMagnification(double Value) {

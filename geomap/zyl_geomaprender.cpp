@@ -126,20 +126,18 @@ void TViewRender::RebuildCacheIfDue(TGeoMap& M) {
 void TViewRender::DrawMapImage(TGeoMap& M, TCanvas* C) {
   const int32_t w = M.Width(), h = M.Height();
   const double mag = M.FMagnify;
-  const TPoint tl = M.FTopLeft;
+  const TPoint tl = M.FTopLeft, off = M.FRenderOffset;
   C->SetCopyMode(cmSrcCopy);
-  // Where the source reaches beyond the image the copy leaves the
-  // destination alone, so the background painted before shows there.
+  // Where the source lies beyond the image the copy leaves the destination
+  // alone, so the background painted before shows there.
   if (M.FCacheMag != mag) {
-    const int64_t right = Round(w / mag + tl.X), bottom = Round(h / mag + tl.Y);
-    if (!WithinCoordLimit(tl.X) || !WithinCoordLimit(tl.Y) || !WithinCoordLimit(right) ||
-        !WithinCoordLimit(bottom))
-      return;
+    // Straight from the image on the view's own geometry: control pixel x
+    // shows the image pixel under TopLeft + (x + 0.5) / Magnification, the
+    // pixel that MapImageToControl places there, at any magnification.
     C->SetStretchMode(M.FAntiAlias ? smHalftone : smColorOnColor);
-    C->CopyRect(Rect(0, 0, w, h), M.GrafBmp->Canvas(),
-                Rect(tl.X, tl.Y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)));
+    C->CopyMagnified(Rect(0, 0, w, h), M.GrafBmp->Canvas(), tl, off, mag);
   } else {
-    const int64_t x = Round(mag * tl.X), y = Round(tl.Y * mag);
+    const int64_t x = Round(mag * tl.X) + off.X, y = Round(tl.Y * mag) + off.Y;
     if (!WithinCoordLimit(x) || !WithinCoordLimit(y)) return;
     const auto sx = static_cast<int32_t>(x), sy = static_cast<int32_t>(y);
     C->SetStretchMode(smColorOnColor);
@@ -149,31 +147,24 @@ void TViewRender::DrawMapImage(TGeoMap& M, TCanvas* C) {
 
 void TViewRender::FillBackground(TGeoMap& M, TCanvas* C) {
   const int32_t w = M.Width(), h = M.Height();
-  // Control pixels covered by the image: those whose source lies inside it.
-  // Control x shows source TopLeft.X + x * scale (scale: source pixels per
-  // control pixel, from the rectangles DrawMapImage uses); two pixels of
-  // margin keep edge pixels that a stretch may leave out on the filled side.
+  const double mag = M.FMagnify;
+  const TPoint off = M.FRenderOffset;
+  // The image's box on this canvas, in doubles: TopLeft and the offset may
+  // lie anywhere in their range. Two pixels of margin keep edge pixels
+  // that the copy may leave out on the filled side.
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (M.FCacheMag == M.FMagnify) {
-    const double sx = static_cast<double>(Round(M.FMagnify * M.FTopLeft.X));
-    const double sy = static_cast<double>(Round(M.FTopLeft.Y * M.FMagnify));
+  if (M.FCacheMag == mag) {
+    const double sx = static_cast<double>(Round(mag * M.FTopLeft.X)) + off.X;
+    const double sy = static_cast<double>(Round(M.FTopLeft.Y * mag)) + off.Y;
     x0 = -sx;
     y0 = -sy;
     x1 = M.FImgCache->Width() - sx;
     y1 = M.FImgCache->Height() - sy;
   } else {
-    const double right = static_cast<double>(Round(w / M.FMagnify + M.FTopLeft.X));
-    const double bottom = static_cast<double>(Round(h / M.FMagnify + M.FTopLeft.Y));
-    const double scaleX = w > 0 ? (right - M.FTopLeft.X) / w : 0;
-    const double scaleY = h > 0 ? (bottom - M.FTopLeft.Y) / h : 0;
-    if (!(scaleX > 0) || !(scaleY > 0)) {
-      C->FillRect(Rect(0, 0, w, h));
-      return;
-    }
-    x0 = -M.FTopLeft.X / scaleX;
-    y0 = -M.FTopLeft.Y / scaleY;
-    x1 = (M.GrafBmp->Width() - M.FTopLeft.X) / scaleX;
-    y1 = (M.GrafBmp->Height() - M.FTopLeft.Y) / scaleY;
+    x0 = -static_cast<double>(M.FTopLeft.X) * mag - off.X;
+    y0 = -static_cast<double>(M.FTopLeft.Y) * mag - off.Y;
+    x1 = (static_cast<double>(M.GrafBmp->Width()) - M.FTopLeft.X) * mag - off.X;
+    y1 = (static_cast<double>(M.GrafBmp->Height()) - M.FTopLeft.Y) * mag - off.Y;
   }
   const auto inner = [](double v, double margin, int32_t limit) {
     const double r = std::clamp(v + margin, 0.0, static_cast<double>(limit));
@@ -260,9 +251,11 @@ void TViewRender::DrawFittedCurves(TGeoMap& M, TCanvas* C, bool Lines, bool Poin
           const int32_t iu = ToInt32(u);
           return M.MapImageToControl(parallel ? TPoint{iu, v} : TPoint{v, iu});
         };
-        const int64_t start = parallel ? M.FTopLeft.X : M.FTopLeft.Y;
-        const double end = start + (parallel ? M.Width() : M.Height()) / mag;
-        int64_t u = start;
+        // The image columns (rows) this canvas shows.
+        const double shift = parallel ? M.FRenderOffset.X : M.FRenderOffset.Y;
+        const double from = (parallel ? M.FTopLeft.X : M.FTopLeft.Y) + std::floor(shift / mag);
+        const double end = from + (parallel ? M.Width() : M.Height()) / mag;
+        int64_t u = static_cast<int64_t>(std::clamp<double>(from, -kCoordLimit, kCoordLimit));
         const TPoint first = at(u);
         C->MoveTo(first.X, first.Y);
         while (static_cast<double>(u) < end) {
@@ -326,8 +319,8 @@ void TViewRender::DrawClippedLine(TGeoMap& M, TCanvas* C, TPoint A, TPoint B) {
   // The map image's box in control coordinates, so the grid stays on the
   // map wherever the view is panned.
   const double mag = M.FMagnify;
-  const double left = -static_cast<double>(M.FTopLeft.X) * mag;
-  const double top = -static_cast<double>(M.FTopLeft.Y) * mag;
+  const double left = -static_cast<double>(M.FTopLeft.X) * mag - M.FRenderOffset.X;
+  const double top = -static_cast<double>(M.FTopLeft.Y) * mag - M.FRenderOffset.Y;
   const double right = left + M.FMapImgWidth * mag, bottom = top + M.FMapImgHeight * mag;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (!line.ClipBox(left, top, right, bottom, x1, y1, x2, y2)) return;
@@ -375,6 +368,11 @@ void TViewRender::DrawQuadMarkers(TGeoMap& M, TCanvas* C) {
 }
 
 void TViewRender::DrawCalPointMarker(TGeoMap& M, TCanvas* C, TPoint P) {
+  // A marker reaches 10 pixels from its point: one farther off the canvas
+  // shows nothing, and skipping it keeps the sums below in range.
+  constexpr int32_t kReach = 10;
+  if (P.X < -kReach || P.Y < -kReach || P.X > M.Width() + kReach || P.Y > M.Height() + kReach)
+    return;
   const int32_t x = P.X, y = P.Y;
   const auto diamond = [&](int32_t r, TColor Color) {
     C->Pen()->SetColor(Color);

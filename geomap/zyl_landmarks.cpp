@@ -274,8 +274,11 @@ void TLandMarkList::AddLandMark(double Lat, double Long, double Altitude, TLandM
 }
 
 void TLandMarkList::AddLandMark(const TLandMark& LandMark) {
-  if (!Allowed(lmaAdd, LandMark)) return;
-  Append(LandMark);
+  // Copied first: LandMark may be one of ours, and the handler may empty or
+  // grow the list, which frees the storage it lies in.
+  const TLandMark record = LandMark;
+  if (!Allowed(lmaAdd, record)) return;
+  Append(record);
   Repaint();
 }
 

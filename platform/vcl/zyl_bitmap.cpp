@@ -19,6 +19,19 @@ void TGraphic::LoadFromFile(const String& FileName) {
   }
 }
 
+void TGraphic::ReadSizeFromFile(const String& FileName, int32_t& Width, int32_t& Height) const {
+  TFileStream f(FileName, fmOpenRead);
+  try {
+    ReadSizeFromStream(&f, Width, Height);
+  } catch (const EInvalidGraphic& e) {
+    throw EInvalidGraphic(u"Cannot read image file \"" + FileName + u"\": " + e.Message(),
+                          FileName);
+  } catch (const EStreamError& e) {
+    throw EInvalidGraphic(u"Cannot read image file \"" + FileName + u"\": " + e.Message(),
+                          FileName);
+  }
+}
+
 void TGraphic::SaveToFile(const String& FileName) {
   TFileStream f(FileName, fmCreate);
   SaveToStream(&f);
@@ -53,6 +66,14 @@ void TBitmap::LoadFromStream(TStream* Stream) {
                   [this](TProgressStage s, uint8_t p, const TRect& r) { Progress(s, p, r); });
   *FSurface = std::move(img);
   FPixelFormat = fmt;
+}
+
+void TBitmap::ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const {
+  const int64_t start = Stream->Position();
+  const detail::TBmpSize size = detail::ReadBmpSize(*Stream);
+  Stream->SetPosition(start);
+  Width = size.Width;
+  Height = size.Height;
 }
 
 void TBitmap::SaveToStream(TStream* Stream) {

@@ -133,46 +133,62 @@ void DecodeRle(TSurface& out, const uint8_t* data, const uint8_t* end, bool four
 
 }  // namespace
 
-void ReadBmp(TStream& Stream, TSurface& Out, TPixelFormat& Format, const TCodecProgress& Progress) {
-  const int64_t start = Stream.Position();
-  const int64_t avail = Stream.Size() - start;
+namespace {
+
+// What the file and info headers say, checked against each other.
+struct TBmpHeader {
+  uint32_t OffBits = 0;
+  uint32_t HeaderSize = 0;
+  int64_t Width = 0;
+  int64_t Height = 0;  // positive; TopDown tells the row order
+  bool TopDown = false;
+  uint32_t Bpp = 0;
+  uint32_t Compression = kRgb;
+  uint32_t ClrUsed = 0;
+  uint32_t Masks[3] = {0, 0, 0};
+  size_t PalEntry = 4;
+};
+
+// Reads the headers at Stream's position (Avail bytes left). Everything but
+// MaxImagePixels() is checked here, so that a caller can learn the size of
+// a picture before anything is allocated for it.
+TBmpHeader ReadHeader(TStream& Stream, int64_t Avail) {
+  TBmpHeader r;
   uint8_t fh[18];
-  if (avail < 18) Fail("truncated header");
+  if (Avail < 18) Fail("truncated header");
   ReadExact(Stream, fh, 18);
   if (fh[0] != 'B' || fh[1] != 'M') Fail("no bitmap signature");
-  const uint32_t offBits = U32(fh + 10);
-  const uint32_t hs = U32(fh + 14);
+  r.OffBits = U32(fh + 10);
+  const uint32_t hs = r.HeaderSize = U32(fh + 14);
   if (hs != 12 && hs != 40 && hs != 52 && hs != 56 && hs != 64 && hs != 108 && hs != 124)
     Fail("unknown header size");
   std::vector<uint8_t> ih(hs + 16, 0);  // header plus room for masks after it
   std::memcpy(ih.data(), fh + 14, 4);
-  const int64_t ihRead = std::min<int64_t>(hs - 4 + 16, avail - 18);
+  const int64_t ihRead = std::min<int64_t>(hs - 4 + 16, Avail - 18);
   ReadExact(Stream, ih.data() + 4, ihRead);
-  int64_t w, h;
-  uint32_t bpp, comp = kRgb, clrUsed = 0;
-  uint32_t masks[3] = {0, 0, 0};
-  size_t palEntry = 4;
   if (ihRead < static_cast<int64_t>(hs) - 4) Fail("truncated header");
+  int64_t w, h;
   if (hs == 12) {
     w = U16(&ih[4]);
     h = U16(&ih[6]);
-    bpp = U16(&ih[10]);
-    palEntry = 3;
+    r.Bpp = U16(&ih[10]);
+    r.PalEntry = 3;
   } else {
     w = static_cast<int32_t>(U32(&ih[4]));
     h = static_cast<int32_t>(U32(&ih[8]));
-    bpp = U16(&ih[14]);
-    comp = U32(&ih[16]);
-    clrUsed = U32(&ih[32]);
-    if (hs == 64 && comp > kRle4) Fail("unsupported compression");
-    if (comp == kBitFields || comp == kAlphaBitFields) {
+    r.Bpp = U16(&ih[14]);
+    r.Compression = U32(&ih[16]);
+    r.ClrUsed = U32(&ih[32]);
+    if (hs == 64 && r.Compression > kRle4) Fail("unsupported compression");
+    if (r.Compression == kBitFields || r.Compression == kAlphaBitFields) {
       // Masks: inside a V2+ header, or right after a 40-byte header.
       if (hs == 40 && ihRead < 40 - 4 + 12) Fail("truncated bit fields");
-      for (int i = 0; i < 3; ++i) masks[i] = U32(&ih[40 + 4 * i]);
+      for (int i = 0; i < 3; ++i) r.Masks[i] = U32(&ih[40 + 4 * i]);
     }
   }
-  const bool topDown = h < 0;
-  if (topDown) h = -h;
+  const uint32_t bpp = r.Bpp, comp = r.Compression;
+  r.TopDown = h < 0;
+  if (r.TopDown) h = -h;
   if (w < 0) Fail("negative width");
   const bool rle = comp == kRle8 || comp == kRle4;
   if (comp != kRgb && !rle && comp != kBitFields && comp != kAlphaBitFields)
@@ -182,9 +198,35 @@ void ReadBmp(TStream& Stream, TSurface& Out, TPixelFormat& Format, const TCodecP
     Fail("compression does not match the bit count");
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     Fail("unsupported bit count");
-  if (rle && topDown) Fail("top-down RLE data");
+  if (rle && r.TopDown) Fail("top-down RLE data");
   // A top-down height of -2^31 has no positive int32 counterpart.
-  if (h > INT32_MAX || w * h > MaxImagePixels()) Fail("image too large");
+  if (h > INT32_MAX) Fail("image too large");
+  r.Width = w;
+  r.Height = h;
+  return r;
+}
+
+}  // namespace
+
+TBmpSize ReadBmpSize(TStream& Stream) {
+  const TBmpHeader hd = ReadHeader(Stream, Stream.Size() - Stream.Position());
+  // ReadBmp reads an image without pixels as empty.
+  if (hd.Width == 0 || hd.Height == 0) return TBmpSize{};
+  return TBmpSize{static_cast<int32_t>(hd.Width), static_cast<int32_t>(hd.Height)};
+}
+
+void ReadBmp(TStream& Stream, TSurface& Out, TPixelFormat& Format, const TCodecProgress& Progress) {
+  const int64_t start = Stream.Position();
+  const int64_t avail = Stream.Size() - start;
+  const TBmpHeader hd = ReadHeader(Stream, avail);
+  const uint32_t offBits = hd.OffBits, hs = hd.HeaderSize, bpp = hd.Bpp, comp = hd.Compression,
+                 clrUsed = hd.ClrUsed;
+  uint32_t masks[3] = {hd.Masks[0], hd.Masks[1], hd.Masks[2]};
+  const size_t palEntry = hd.PalEntry;
+  const bool topDown = hd.TopDown;
+  const bool rle = comp == kRle8 || comp == kRle4;
+  int64_t w = hd.Width, h = hd.Height;
+  if (w * h > MaxImagePixels()) Fail("image too large");
   // An image without pixels is read as empty: looping over its rows (up to
   // 2^31 of zero width) would take time for nothing.
   if (w == 0 || h == 0) w = h = 0;

@@ -16,6 +16,18 @@ using TCodecProgress = std::function<void(TProgressStage, uint8_t, const TRect&)
 /// TBitmap::LoadFromStream). Raises EInvalidGraphic (without a file name).
 void ReadBmp(TStream& Stream, TSurface& Out, TPixelFormat& Format, const TCodecProgress& Progress);
 
+/// Size of a BMP image as its header gives it.
+struct TBmpSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+/// Reads and checks the BMP header at Stream's position as ReadBmp does,
+/// with the same errors, but neither palette nor pixels, and without the
+/// MaxImagePixels() bound (the caller applies its own). A header without
+/// pixels (width or height 0) gives 0 by 0, as ReadBmp reads it.
+TBmpSize ReadBmpSize(TStream& Stream);
+
 /// Writes Image as a BMP file of the given format.
 void WriteBmp(TStream& Stream, const TSurface& Image, TPixelFormat Format,
               const TCodecProgress& Progress);

@@ -3,6 +3,7 @@
 #include "platform/vcl/zyl_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/vcl/zyl_bitmap.h"
@@ -319,6 +320,17 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) 
   } else {
     detail::StretchCopy(d, Dest, *src, sr, FStretchMode, FCopyMode);
   }
+  Changed();
+}
+
+void TCanvas::CopyMagnified(const TRect& Dest, TCanvas* Canvas, TPoint Origin, TPoint Shift,
+                            double Magnification) {
+  if (FSurface == nullptr || Canvas == nullptr || Canvas->FSurface == nullptr ||
+      Canvas->FSurface == FSurface || !(Magnification > 0) || !std::isfinite(Magnification))
+    return;
+  detail::ScaledCopy(*FSurface, Dest, *Canvas->FSurface,
+                     detail::TScaleAxis{Origin.X, Shift.X, Magnification},
+                     detail::TScaleAxis{Origin.Y, Shift.Y, Magnification}, FStretchMode, FCopyMode);
   Changed();
 }
 

@@ -109,6 +109,19 @@ class ZYL_API TCanvas : public TPersistent {
   /// Destination pixels whose source lies outside Canvas's surface are left
   /// unchanged. Empty or inverted rectangles copy nothing.
   void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
+  /// Copies Canvas's pixels onto Dest of this canvas magnified by
+  /// Magnification on both axes, with this canvas's StretchMode and CopyMode.
+  /// Destination pixel (Dest.Left + i, Dest.Top + j) covers the source area
+  /// from Origin + (Shift + (i, j)) / Magnification, 1 / Magnification wide
+  /// and high: smColorOnColor takes the source pixel under its centre,
+  /// smHalftone averages the area. Unlike CopyRect, the picture stays on the
+  /// exact geometry at any magnification (no rounded source rectangle), and
+  /// Shift places Dest anywhere within a larger picture. Destination pixels
+  /// whose source lies outside Canvas's surface are left unchanged. Nothing
+  /// is copied when Magnification is not positive or Canvas draws on this
+  /// canvas's surface.
+  void CopyMagnified(const TRect& Dest, TCanvas* Canvas, TPoint Origin, TPoint Shift,
+                     double Magnification);
 
   /// Colour of a pixel; outside the surface 0xFFFFFFFF.
   TColor Pixels(int32_t X, int32_t Y) const noexcept;

@@ -5,6 +5,7 @@
 // is skipped.
 #include "platform/vcl/zyl_jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -202,6 +203,35 @@ void TJPEGImage::LoadFromStream(TStream* Stream) {
   *FBitmap.Surface() = std::move(img);
   FData = std::move(data);
   prog.Finish();
+}
+
+void TJPEGImage::ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const {
+  const int64_t start = Stream->Position();
+  const int64_t n = Stream->Size() - start;
+  if (n <= 0) throw EInvalidGraphic(u"Invalid JPEG image: no data");
+  // The markers before the first scan are usually a few kilobytes, but
+  // metadata segments can make them longer: a prefix that ends inside them
+  // is read again twice as long, up to the whole data, which then fails as
+  // LoadFromStream would.
+  int64_t want = std::min<int64_t>(n, int64_t{1} << 16);
+  for (;;) {
+    std::vector<uint8_t> data(static_cast<size_t>(want));
+    Stream->SetPosition(start);
+    Stream->ReadBuffer(data.data(), want);
+    TDecompressor d;
+    j_decompress_ptr ci = &d.Info;
+    if (Guard(d.Err, [&] {
+          jpeg_mem_src(ci, data.data(), static_cast<unsigned long>(data.size()));
+          jpeg_read_header(ci, TRUE);
+        })) {
+      Stream->SetPosition(start);
+      Width = static_cast<int32_t>(ci->image_width);
+      Height = static_cast<int32_t>(ci->image_height);
+      return;
+    }
+    if (want == n || d.Err.Pub.msg_code != JWRN_JPEG_EOF) Fail(d.Err);
+    want = std::min(n, 2 * want);
+  }
 }
 
 void TJPEGImage::SaveToStream(TStream* Stream) {

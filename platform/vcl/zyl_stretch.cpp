@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -53,12 +54,17 @@ struct TTaps {
   std::vector<int32_t> Weights;  // one per source pixel from First on
 };
 
-// Taps for destination index i (0-based in the destination rectangle) of an
-// axis mapping dn destination pixels onto sn source pixels starting at s0;
-// source pixels outside [0, limit) do not count. Empty when nothing is left.
-TTaps AreaTaps(int64_t i, int64_t dn, int64_t s0, int64_t sn, int32_t limit) {
+// Taps of a destination pixel covering the source span [s0 + a, s0 + b) of
+// an axis; source pixels outside [0, limit) do not count. Empty when
+// nothing is left.
+TTaps SpanTaps(double a, double b, int64_t s0, int32_t limit) {
   TTaps t;
-  const double a = static_cast<double>(i) * sn / dn, b = static_cast<double>(i + 1) * sn / dn;
+  // Ends far outside the source (a deep shrink at a huge offset) are pulled
+  // in to one pixel beyond it: the covers of the pixels counted stay the
+  // same, and the floor and ceiling below stay in range.
+  const double lo = -static_cast<double>(s0) - 1, hi = static_cast<double>(limit - s0) + 1;
+  a = std::clamp(a, lo, hi);
+  b = std::clamp(b, lo, hi);
   int64_t k0 = static_cast<int64_t>(std::floor(a)), k1 = static_cast<int64_t>(std::ceil(b)) - 1;
   k0 = std::max<int64_t>(k0, -s0);
   k1 = std::min<int64_t>(k1, limit - 1 - s0);
@@ -102,20 +108,32 @@ TTaps AreaTaps(int64_t i, int64_t dn, int64_t s0, int64_t sn, int32_t limit) {
   return t;
 }
 
+// Taps for destination index i (0-based in the destination rectangle) of
+// an axis mapping dn destination pixels onto sn source pixels starting at s0.
+TTaps AreaTaps(int64_t i, int64_t dn, int64_t s0, int64_t sn, int32_t limit) {
+  return SpanTaps(static_cast<double>(i) * sn / dn, static_cast<double>(i + 1) * sn / dn, s0,
+                  limit);
+}
+
 // Out[i] = From[Index[i]] for i < n (a gather, which AVX2 has).
 ZYL_AVX2_CLONES void GatherPixels(uint32_t* Out, const uint32_t* From, const int32_t* Index,
                                   size_t n) {
   for (size_t i = 0; i < n; ++i) Out[i] = From[Index[i]];
 }
 
-void NearestCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src,
-                 TCopyMode CopyMode) {
-  const int64_t dw = Dst.Width(), dh = Dst.Height(), sw = Src.Width(), sh = Src.Height();
+// The source index (column or row) of destination index i, counted from
+// the destination rectangle's edge; never decreasing in i.
+using TIndexOf = std::function<int64_t(int64_t i)>;
+// The taps of destination index i likewise.
+using TTapsOf = std::function<TTaps(int64_t i)>;
+
+void NearestCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TIndexOf& ColumnOf,
+                 const TIndexOf& RowOf, TCopyMode CopyMode) {
   const int32_t y0 = std::max(Dst.Top, 0), y1 = std::min(Dst.Bottom, D.Height);
   int32_t x0 = std::max(Dst.Left, 0), x1 = std::min(Dst.Right, D.Width);
   // The source column grows with the destination column, so the columns
   // with a source are one run: [x0, x1) after trimming both ends.
-  const auto column = [&](int32_t x) { return Src.Left + (int64_t{x} - Dst.Left) * sw / dw; };
+  const auto column = [&](int32_t x) { return ColumnOf(int64_t{x} - Dst.Left); };
   while (x0 < x1 && column(x0) < 0) ++x0;
   while (x1 > x0 && column(x1 - 1) >= S.Width) --x1;
   if (x0 >= x1 || y0 >= y1) return;
@@ -125,7 +143,7 @@ void NearestCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& 
   const size_t width = cols.size();
   int64_t rowAbove = -1;  // source row of destination row y - 1, -1 none
   for (int32_t y = y0; y < y1; ++y) {
-    const int64_t sy = Src.Top + (int64_t{y} - Dst.Top) * sh / dh;
+    const int64_t sy = RowOf(int64_t{y} - Dst.Top);
     if (sy < 0 || sy >= S.Height) {
       rowAbove = -1;
       continue;
@@ -444,16 +462,14 @@ class TBandPool {
   unsigned FHelpers = 0;
 };
 
-void AreaCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src,
-              TCopyMode CopyMode) {
+void AreaCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TTapsOf& ColumnTaps,
+              const TTapsOf& RowTaps, TCopyMode CopyMode) {
   const int32_t x0 = std::max(Dst.Left, 0), x1 = std::min(Dst.Right, D.Width);
   const int32_t y0 = std::max(Dst.Top, 0), y1 = std::min(Dst.Bottom, D.Height);
   if (x0 >= x1 || y0 >= y1) return;
   TAxis cols, rows;
-  for (int32_t x = x0; x < x1; ++x)
-    cols.Add(AreaTaps(int64_t{x} - Dst.Left, Dst.Width(), Src.Left, Src.Width(), S.Width));
-  for (int32_t y = y0; y < y1; ++y)
-    rows.Add(AreaTaps(int64_t{y} - Dst.Top, Dst.Height(), Src.Top, Src.Height(), S.Height));
+  for (int32_t x = x0; x < x1; ++x) cols.Add(ColumnTaps(int64_t{x} - Dst.Left));
+  for (int32_t y = y0; y < y1; ++y) rows.Add(RowTaps(int64_t{y} - Dst.Top));
   int32_t c0 = INT32_MAX, c1 = -1;
   for (size_t i = 0; i < cols.First.size(); ++i) {
     if (cols.Count[i] == 0) continue;
@@ -555,10 +571,41 @@ void AreaCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src
 void StretchCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src,
                  TStretchMode Mode, TCopyMode CopyMode) {
   if (Dst.Width() <= 0 || Dst.Height() <= 0 || Src.Width() <= 0 || Src.Height() <= 0) return;
+  const int64_t dw = Dst.Width(), dh = Dst.Height(), sw = Src.Width(), sh = Src.Height();
   if (Mode == smHalftone)
-    AreaCopy(D, Dst, S, Src, CopyMode);
+    AreaCopy(
+        D, Dst, S, [&](int64_t i) { return AreaTaps(i, dw, Src.Left, sw, S.Width); },
+        [&](int64_t i) { return AreaTaps(i, dh, Src.Top, sh, S.Height); }, CopyMode);
   else
-    NearestCopy(D, Dst, S, Src, CopyMode);
+    NearestCopy(
+        D, Dst, S, [&](int64_t i) { return Src.Left + i * sw / dw; },
+        [&](int64_t i) { return Src.Top + i * sh / dh; }, CopyMode);
+}
+
+void ScaledCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TScaleAxis& X,
+                const TScaleAxis& Y, TStretchMode Mode, TCopyMode CopyMode) {
+  if (Dst.Width() <= 0 || Dst.Height() <= 0 || !(X.Scale > 0) || !(Y.Scale > 0)) return;
+  if (Mode == smHalftone) {
+    const auto taps = [](const TScaleAxis& A, int32_t Limit) {
+      return [&A, Limit](int64_t i) {
+        const double a = static_cast<double>(A.Shift + i);
+        return SpanTaps(a / A.Scale, (a + 1) / A.Scale, A.Base, Limit);
+      };
+    };
+    AreaCopy(D, Dst, S, taps(X, S.Width), taps(Y, S.Height), CopyMode);
+  } else {
+    // The source pixel under the destination pixel's centre. Far outside
+    // the source any index beyond it does; the clamp keeps the conversion
+    // defined.
+    const auto index = [](const TScaleAxis& A) {
+      return [&A](int64_t i) {
+        const double u = std::floor((static_cast<double>(A.Shift + i) + 0.5) / A.Scale);
+        constexpr double kFar = 0x1p40;
+        return A.Base + static_cast<int64_t>(std::clamp(u, -kFar, kFar));
+      };
+    };
+    NearestCopy(D, Dst, S, index(X), index(Y), CopyMode);
+  }
 }
 
 }  // namespace zyl::detail

@@ -110,4 +110,20 @@ inline uint32_t CopyOp(TCopyMode m, uint32_t d, uint32_t s) noexcept {
 void StretchCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TRect& Src,
                  TStretchMode Mode, TCopyMode CopyMode);
 
+/// One axis of a scaled copy: destination index i, counted from the
+/// destination rectangle's edge, covers the source span
+/// [Base + (Shift + i) / Scale, Base + (Shift + i + 1) / Scale).
+struct TScaleAxis {
+  int64_t Base = 0;
+  int64_t Shift = 0;
+  double Scale = 1;
+};
+
+/// Like StretchCopy, with the source geometry given by a scale instead of a
+/// rectangle: nearest takes the source pixel under each destination pixel's
+/// centre, halftone averages the span exactly. A Scale that is not positive
+/// copies nothing.
+void ScaledCopy(TSurface& D, const TRect& Dst, const TSurface& S, const TScaleAxis& X,
+                const TScaleAxis& Y, TStretchMode Mode, TCopyMode CopyMode);
+
 }  // namespace zyl::detail

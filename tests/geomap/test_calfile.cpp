@@ -313,13 +313,16 @@ TEST(CalFileWriter, HeaderTextsReadBackOrAreRefused) {
       ASSERT_EQ(fileError, "");
       ASSERT_EQ(streamError, "");
       const String map = field == 1 ? c.back : u"/maps/plain.jpg";
+      // The set is asked for by its identifier as read back (trimmed).
+      const String readId = field == 0 ? c.back : id;
       const String caption = field == 2 ? c.back : u"plain";
       for (const bool fromFile : {true, false}) {
         SCOPED_TRACE(fromFile ? "file" : "stream");
         TCalibData d;
         TCalibModel m = cmUndefined;
         s.SetPosition(0);
-        ASSERT_TRUE(fromFile ? ParseCalibData(file, id, d, m) : ParseCalibData(&s, id, d, m));
+        ASSERT_TRUE(fromFile ? ParseCalibData(file, readId, d, m)
+                             : ParseCalibData(&s, readId, d, m));
         EXPECT_EQ(d.MapFName, map);
         EXPECT_EQ(d.Caption, caption);
         s.SetPosition(0);
@@ -330,9 +333,9 @@ TEST(CalFileWriter, HeaderTextsReadBackOrAreRefused) {
         g.cal.SetOnMapImageRequest([&](const String& n) { requested = n; });
         s.SetPosition(0);
         if (fromFile) {
-          g.cal.LoadCalDataFromXML(file, id);
+          g.cal.LoadCalDataFromXML(file, readId);
         } else {
-          g.cal.LoadCalDataFromXML(&s, id);
+          g.cal.LoadCalDataFromXML(&s, readId);
         }
         EXPECT_EQ(g.cal.CalibModel(), cmEquiRect);
         EXPECT_EQ(g.cal.CalibData().MapFName, map);
@@ -475,6 +478,28 @@ TEST(CalFileReader, HeaderValuesComeOnlyFromTheMatchingSet) {
   SetText(s, "<geomap sig=\"ZOZURirev\" id=\"a\" model=\"mercator\">\n");
   ASSERT_TRUE(ParseCalibData(&s, u"", d, model));
   EXPECT_EQ(model, cmUndefined);
+}
+
+TEST(CalFileReader, RequestedIdentifierIsLowerCasedButNotTrimmed) {
+  // Header identifiers are read trimmed; the request is taken as given, so
+  // blanks around it find no set.
+  const std::string text = "<geomap sig=\"ZOZURirev\" id=\" Wanted \" model=\"utm\">\n</geomap>\n";
+  const struct {
+    const char16_t* request;
+    bool found;
+  } cases[] = {
+      {u"wanted", true},   {u"WANTED", true},   {u"", true},
+      {u" wanted", false}, {u"wanted ", false}, {u" Wanted ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(String(u"[") + c.request + u"]"));
+    TMemoryStream s;
+    SetText(s, text);
+    TCalibData d;
+    TCalibModel m = cmUndefined;
+    EXPECT_EQ(ParseCalibData(&s, c.request, d, m), c.found);
+    EXPECT_EQ(m, c.found ? cmUTM : cmUndefined);
+  }
 }
 
 TEST(CalFileReader, TruncatedAndHostileInputStaysInBounds) {

@@ -310,6 +310,41 @@ TEST(GeoMapCore, AssignWithOtherClassesRaisesConvertError) {
   EXPECT_EQ(bmp.Width(), 0);
 }
 
+// A view class of an application's own.
+class TOwnMap : public TGeoMap {
+ public:
+  using TGeoMap::TGeoMap;
+};
+
+TEST(GeoMapCore, AssignToNeedsThisControlToBeAnInstanceOfTheDestinationsClass) {
+  struct Case {
+    const char* name;
+    bool sourceOwn, destOwn;
+    bool assigned;
+  };
+  const Case cases[] = {
+      {"view into view", false, false, true},
+      {"subclass into view", true, false, true},
+      {"subclass into subclass", true, true, true},
+      {"view into subclass", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOwnMap ownSource(nullptr), ownDest(nullptr);
+    TGeoMap plainSource(nullptr), plainDest(nullptr);
+    TGeoMap& source = c.sourceOwn ? ownSource : plainSource;
+    TGeoMap& dest = c.destOwn ? ownDest : plainDest;
+    source.SetGratLineDist(5);
+    if (c.assigned) {
+      source.AssignTo(&dest);
+      EXPECT_EQ(dest.GratLineDist(), 5);
+    } else {
+      EXPECT_THROW(source.AssignTo(&dest), EConvertError);
+      EXPECT_EQ(dest.GratLineDist(), 0);
+    }
+  }
+}
+
 TEST(GeoMapCore, ClearForgetsMapAndCalibrationKeepsViewAndSettings) {
   AssignSource s;
   TGeoMap& map = s.map;

@@ -206,6 +206,101 @@ TEST_F(GeoMapImage, PixelLimitAcceptsUpToTheLimitAndKeepsThePreviousPicture) {
   }
 }
 
+// A JPEG whose frame header says Width by Height, cut off a few bytes into
+// its (much smaller) scan: only its header can be read.
+std::string JpegHeaderOnly(const fs::path& Scratch, uint16_t Width, uint16_t Height) {
+  WriteJpeg(Scratch, 16, 8);
+  std::ifstream in(Scratch, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), {});
+  const size_t sof = b.find("\xFF\xC0");
+  const size_t sos = b.find("\xFF\xDA");
+  if (sof == std::string::npos || sos == std::string::npos) return {};
+  b[sof + 5] = static_cast<char>(Height >> 8);
+  b[sof + 6] = static_cast<char>(Height & 0xFF);
+  b[sof + 7] = static_cast<char>(Width >> 8);
+  b[sof + 8] = static_cast<char>(Width & 0xFF);
+  const size_t sosLength =
+      (static_cast<uint8_t>(b[sos + 2]) << 8) | static_cast<uint8_t>(b[sos + 3]);
+  return b.substr(0, sos + 2 + sosLength + 8);
+}
+
+// The file and info headers of a 24-bit BMP of Width by Height, without
+// its pixels.
+std::string BmpHeaderOnly(int32_t Width, int32_t Height) {
+  std::string b(54, '\0');
+  auto put = [&b](size_t At, uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i) b[At + i] = static_cast<char>((V >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, 54, 4);   // file size (the pixels are missing)
+  put(10, 54, 4);  // pixel data offset
+  put(14, 40, 4);  // info header size
+  put(18, static_cast<uint32_t>(Width), 4);
+  put(22, static_cast<uint32_t>(Height), 4);
+  put(26, 1, 2);   // planes
+  put(28, 24, 2);  // bits per pixel
+  return b;
+}
+
+TEST_F(GeoMapImage, ImageAboveTheLimitIsRefusedFromItsHeaderWithoutDecoding) {
+  // Only the headers of these files are whole: decoding them would fail (or,
+  // for whole files, take seconds and hundreds of megabytes). The refusal
+  // comes from the header, with the limit's message, and no progress.
+  const struct {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"huge.jpg", JpegHeaderOnly(dir / "scratch.jpg", 12000, 6000)},
+      {"huge.bmp", BmpHeaderOnly(12000, 6000)},
+      {"huge-top-down.bmp", BmpHeaderOnly(12000, -6000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_FALSE(c.bytes.empty());
+    WriteBytes(dir / c.file, c.bytes);
+    LoadPrevious();
+    int progress = 0;
+    map.SetOnDataLoading([&progress](TObject*, TProgressStage, uint8_t, bool, const TRect&,
+                                     const String&) { ++progress; });
+    try {
+      map.SetMapImgFile(Name(dir / c.file));
+      ADD_FAILURE() << "accepted";
+    } catch (const EZYLMapImageTooLarge& e) {
+      EXPECT_EQ(e.Message(),
+                u"Component \"Map1\": Cannot use map image, maximum of 3000000 pixels exceeded "
+                u"(size of map is 12000 x 6000)");
+      EXPECT_EQ(e.ImageFile(), Name(dir / c.file));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << StringToUtf8(e.Message());
+    }
+    EXPECT_EQ(progress, 0);
+    ExpectPreviousKept();
+  }
+}
+
+TEST_F(GeoMapImage, DataLoadingNamesTheMapBitmapForABitmapFile) {
+  WriteGradientBmp(dir / "a.bmp", 24, 16);
+  WriteJpeg(dir / "b.jpg", 24, 16);
+  // Checked while the handler runs: a JPEG reader lives only meanwhile.
+  int calls = 0, fromMapBitmap = 0, fromJpegReader = 0;
+  map.SetOnDataLoading(
+      [&](TObject* Sender, TProgressStage, uint8_t, bool, const TRect&, const String&) {
+        ++calls;
+        if (Sender == map.MapBitmap()) ++fromMapBitmap;
+        if (dynamic_cast<TJPEGImage*>(Sender) != nullptr) ++fromJpegReader;
+      });
+  map.SetMapImgFile(Name(dir / "a.bmp"));
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(fromMapBitmap, calls);
+  // A JPEG file is read by a JPEG reader of its own, which is the Sender.
+  calls = fromMapBitmap = 0;
+  map.SetMapImgFile(Name(dir / "b.jpg"));
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(fromJpegReader, calls);
+  EXPECT_EQ(fromMapBitmap, 0);
+}
+
 TEST_F(GeoMapImage, DamagedOrUnreadableFileLeavesTheViewUnchanged) {
   WriteGradientBmp(dir / "good.bmp", 20, 20);
   std::string good;

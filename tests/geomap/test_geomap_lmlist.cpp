@@ -58,6 +58,16 @@ TEST(GeoMapLandMarks, MembersReachTheListAndRepaintTheView) {
        [](TGeoMap& m) { return m.LandMarks().LandMarkDefault().Tag == 9; }},
       {"class visibility", [](TGeoMap& m) { m.SetLMClassVisible(3, false); }, 1,
        [](TGeoMap& m) { return !m.LMClassVisible(3) && !m.LandMarks().LMClassVisible(3); }},
+      {"class visibility by its other name", [](TGeoMap& m) { m.SetClassVisibility(3, false); }, 1,
+       [](TGeoMap& m) {
+         return !m.GetClassVisibility(3) && !m.LMClassVisible(3) && m.GetClassVisibility(4) &&
+                !m.GetClassVisibility(256);
+       }},
+      {"data by its other name", [&](TGeoMap& m) { m.SetLandMarkData(1, record); }, 1,
+       [](TGeoMap& m) {
+         return m.GetLandMarkData(1) == m.LandMarkData(1) && m.GetLandMarkData(1).Tag == 9 &&
+                m.GetLandMarkData(2).Latitude == 11;
+       }},
       {"threshold", [](TGeoMap& m) { m.SetLMRandomDisplayThreshold(5000); }, 1,
        [](TGeoMap& m) { return m.LMRandomDisplayThreshold() == 5000; }},
       {"threshold ignored", [](TGeoMap& m) { m.SetLMRandomDisplayThreshold(999); }, 0,

@@ -387,31 +387,58 @@ TEST_F(GeoMapRender, RenderEventsComeBetweenImageOverlayAndFrame) {
 
 // ---- map image and cache --------------------------------------------------
 
-TEST_F(GeoMapRender, MapImageFollowsTheView) {
+// Image pixel i covers the control pixels from ToControl(i) up to
+// ToControl(i + 1), the positions overlays are drawn at, at every
+// magnification: the wheel's largest (1024) included, where a rounded
+// source rectangle would be empty.
+TEST_F(GeoMapRender, MapImageFollowsTheViewAtEveryMagnification) {
   TBitmap b;
   b.SetSize(300, 200);
   FillGradient(b);
   Load(b);
-  map.SetAntiAlias(false);
   struct TCase {
     TPoint tl;
     double mag;
+    bool smooth;
   };
-  // Nearest-colour stretch: destination pixel i takes source pixel
-  // Left + trunc(i × source size / destination size).
-  for (const TCase& c : {TCase{{50, 30}, 1.0}, TCase{{10, 20}, 2.0}, TCase{{250, 150}, 1.0},
-                         TCase{{-20, -10}, 4.0}, TCase{{100, 60}, 0.8}}) {
-    SCOPED_TRACE(c.mag);
-    View(100, 80, c.tl, c.mag);
-    const int64_t sw = Round(100 / c.mag + c.tl.X) - c.tl.X;
-    const int64_t sh = Round(80 / c.mag + c.tl.Y) - c.tl.Y;
-    for (int32_t y = 1; y < 79; y += 3)
-      for (int32_t x = 1; x < 99; x += 3) {
-        const int64_t sx = c.tl.X + x * sw / 100, sy = c.tl.Y + y * sh / 80;
+  for (const TCase& c :
+       {TCase{{50, 30}, 1.0, false}, TCase{{10, 20}, 2.0, false}, TCase{{250, 150}, 1.0, false},
+        TCase{{-20, -10}, 4.0, false}, TCase{{100, 60}, 0.8, false}, TCase{{140, 95}, 40, false},
+        TCase{{140, 95}, 40, true}, TCase{{149, 99}, 300, false}, TCase{{299, 199}, 300, true},
+        TCase{{150, 100}, 1024, false}, TCase{{150, 100}, 1024, true},
+        TCase{{-2, -1}, 300, false}}) {
+    SCOPED_TRACE(testing::Message() << "magnification " << c.mag << (c.smooth ? " smooth" : ""));
+    map.SetAntiAlias(c.smooth);
+    View(500, 400, c.tl, c.mag);
+    EXPECT_EQ(map.CacheMag(), 0);
+    // The image column (row) whose control span holds control pixel v.
+    const auto covering = [&](int32_t v, int32_t tl) {
+      int64_t i = static_cast<int64_t>(std::floor(tl + v / c.mag)) - 1;
+      const auto at = [&](int64_t k) { return Round((k - tl) * c.mag); };
+      while (at(i + 1) <= v) ++i;
+      EXPECT_TRUE(at(i) <= v && v < at(i + 1));
+      return i;
+    };
+    int probed = 0;
+    for (int32_t y = 1; y < 399; y += 13)
+      for (int32_t x = 1; x < 499; x += 16) {
+        const int64_t sx = covering(x, c.tl.X), sy = covering(y, c.tl.Y);
         const bool inside = sx >= 0 && sx < 300 && sy >= 0 && sy < 200;
+        // A smooth picture blends neighbours within a control pixel of the
+        // span's edges; elsewhere it shows the pixel itself.
+        if (c.smooth && c.mag > 1 &&
+            (ToControl({static_cast<int32_t>(sx), 0}).X >= x - 1 ||
+             ToControl({static_cast<int32_t>(sx + 1), 0}).X <= x + 1 ||
+             ToControl({0, static_cast<int32_t>(sy)}).Y >= y - 1 ||
+             ToControl({0, static_cast<int32_t>(sy + 1)}).Y <= y + 1))
+          continue;
+        ++probed;
         ASSERT_EQ(Px(x, y), inside ? Gradient(sx, sy) : kBackground) << x << "," << y;
       }
-    EXPECT_EQ(map.CacheMag(), 0);
+    EXPECT_GT(probed, 100);
+    // Overlays use the library's conversion: the same spans.
+    for (const TPoint p : {TPoint{0, 0}, TPoint{151, 101}, TPoint{299, 7}})
+      EXPECT_TRUE(map.MapImageToControl(p) == ToControl(p));
   }
 }
 
@@ -838,6 +865,28 @@ TEST_F(GeoMapRender, DegenerateRangesEndPromptly) {
   AffineCalibration(cmEquiRect, 400, 350, 50.03, 1000, 0.01);
   View(200, 150, TPoint{100, 100}, 1.0);
   for (int32_t x = 1; x < 199; x += 13) EXPECT_EQ(Px(x, 75), kGrat) << x;
+}
+
+// Views at the ends of what the setters accept repaint without overflow
+// (the sanitizer build turns any into a failure): the background and the
+// calibration markers work in 64 bits or skip what lies far off the canvas.
+TEST_F(GeoMapRender, ExtremeViewsRepaintWithoutOverflow) {
+  LoadPlain(400, 350);
+  AffineCalibration(cmBiquadraticPn, 400, 350, 50.5, 350, 100, 6);
+  map.SetShowGraticule(sgPointsAndLines);
+  struct TCase {
+    TPoint tl;
+    double mag;
+    TColor centre;
+  };
+  for (const TCase& c :
+       {TCase{{INT32_MIN, 0}, 1, kBackground}, TCase{{INT32_MAX, INT32_MIN}, 1, kBackground},
+        TCase{{200, 175}, 2e7, kMapColour}, TCase{{INT32_MIN, INT32_MIN}, 2e7, kBackground},
+        TCase{{0, 0}, 1e-300, kBackground}}) {
+    SCOPED_TRACE(c.mag);
+    View(300, 200, c.tl, c.mag);
+    EXPECT_EQ(Px(150, 100), c.centre);
+  }
 }
 
 TEST_F(GeoMapRender, CurvesAtTinyMagnificationStillCrossTheView) {

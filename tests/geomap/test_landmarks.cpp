@@ -643,6 +643,45 @@ TEST(LandMarkList, HandlerThatChangesTheListDuringARemovalIsSafe) {
   }
 }
 
+TEST(LandMarkList, AddingAReferenceIntoTheListIsSafeWhenTheHandlerChangesIt) {
+  // The record to add is one of the list's own; the handler empties the list
+  // (the storage shrinks to 1000 entries) or grows it (the storage moves), so
+  // the reference no longer points into live storage when the record is
+  // appended.
+  struct Case {
+    const char* name;
+    std::function<void(TLandMarkList&)> meddle;
+    int32_t count;  // afterwards
+  };
+  const Case cases[] = {
+      {"emptied", [](TLandMarkList& l) { l.RemoveAllLandMarks(); }, 1},
+      {"grown",
+       [](TLandMarkList& l) {
+         for (int32_t k = 0; k < 1500; ++k) l.AddLandMark(-50, -50, 0);
+       },
+       1200 + 1500 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLandMarkList list;
+    for (int32_t k = 1; k <= 1200; ++k) list.AddLandMark(k, 0, k);
+    ASSERT_EQ(list.Capacity(), 2000);
+    bool meddled = false;
+    list.SetOnLandMarkAction([&](TObject*, bool&, TLandMarkAction a, const TLandMark& lm) {
+      if (a != lmaAdd || meddled) return;
+      meddled = true;
+      c.meddle(list);
+      EXPECT_EQ(lm.Altitude, 600);
+    });
+    list.AddLandMark(list.LandMark(600));
+    EXPECT_TRUE(meddled);
+    ASSERT_EQ(list.NumLandMarks(), c.count);
+    EXPECT_EQ(list.LandMark(c.count).Latitude, 600);
+    EXPECT_EQ(list.LandMark(c.count).Altitude, 600);
+    EXPECT_EQ(list.FindLandMark(600, 0, -1), c.count == 1 ? 1 : 600);
+  }
+}
+
 TEST(LandMarkList, AssignCopiesTheContentsButNotTheOwnerSide) {
   Watched src;
   src.Add(Row(1500), 4);

@@ -361,9 +361,9 @@ TEST(LandMarkFile, LoadsTheRequestedSetOnly) {
     bool found;
     std::vector<int> classes;
   } cases[] = {
-      {u"a", true, {1, 2, 3}}, {u"", true, {1, 2, 3}},    {u"B", true, {11}},
-      {u" b", true, {11}},     {u"c", false, {99, 98}},   {u"D", true, {30}},
-      {u"empty", true, {}},    {u"zzz", false, {99, 98}},
+      {u"a", true, {1, 2, 3}},  {u"", true, {1, 2, 3}},    {u"B", true, {11}},
+      {u" b", false, {99, 98}}, {u"c", false, {99, 98}},   {u"D", true, {30}},
+      {u"empty", true, {}},     {u"zzz", false, {99, 98}},
   };
   for (const auto& c : cases) {
     TListFixture f;

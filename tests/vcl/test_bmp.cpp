@@ -235,6 +235,83 @@ TEST_F(BmpTest, DamagedDataRaisesAndLeavesTheBitmapUnchanged) {
   }
 }
 
+// The size from the header alone: as LoadFromStream gives it for whole
+// files, also for a file whose pixels are missing, and the same error for a
+// header LoadFromStream refuses.
+TEST_F(BmpTest, SizeIsReadFromTheHeaderAlone) {
+  TBitmap small;
+  small.SetPixelFormat(pf24bit);
+  small.SetSize(3, 2);
+  const std::vector<uint8_t> good = SaveBytes(small);
+  std::vector<uint8_t> core(26, 0);  // 12-byte core header, 24 bits
+  core[0] = 'B', core[1] = 'M', core[10] = 26, core[14] = 12;
+  core[18] = 0x10, core[19] = 0x27, core[20] = 0x20, core[21] = 0x03;  // 10000 x 800
+  core[22] = 1, core[24] = 24;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t width, height;
+  } sizes[] = {
+      {"whole file", good, 3, 2},
+      {"pixels missing", MakeBmp(30000, 20000, 24, 0, {}, {}), 30000, 20000},
+      {"top-down", MakeBmp(7, -5, 8, 0, {clRed}, {}), 7, 5},
+      {"core header", core, 10000, 800},
+      {"no pixels", MakeBmp(0, 5, 24, 0, {}, {}), 0, 0},
+      {"above MaxImagePixels", MakeBmp(100000, 100000, 24, 0, {}, {}), 100000, 100000},
+  };
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream s;
+    s.WriteBuffer(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+    s.SetPosition(0);
+    TBitmap b;
+    int progress = 0;
+    b.SetOnProgress([&progress](TObject*, TProgressStage, uint8_t, bool, const TRect&,
+                                const String&) { ++progress; });
+    int32_t w = -1, h = -1;
+    b.ReadSizeFromStream(&s, w, h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(s.Position(), 0);
+    EXPECT_EQ(progress, 0);
+    EXPECT_TRUE(b.Empty());
+  }
+  using Mutation = std::function<void(std::vector<uint8_t>&)>;
+  const std::pair<const char*, Mutation> damaged[] = {
+      {"signature", [](auto& b) { b[1] = 'X'; }},
+      {"header size", [](auto& b) { Put32(b, 14, 41); }},
+      {"bit count", [](auto& b) { b[28] = 7; }},
+      {"rle with 24 bits", [](auto& b) { Put32(b, 30, 1); }},
+      {"negative width", [](auto& b) { Put32(b, 18, uint32_t(-3)); }},
+      {"top-down height -2^31", [](auto& b) { Put32(b, 18, 1), Put32(b, 22, 0x80000000u); }},
+      {"truncated header", [](auto& b) { b.resize(30); }},
+      {"empty", [](auto& b) { b.clear(); }},
+  };
+  for (const auto& [name, mutate] : damaged) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> bad = good;
+    mutate(bad);
+    String loadError, sizeError;
+    TBitmap b;
+    try {
+      LoadBytes(b, bad);
+    } catch (const EInvalidGraphic& e) {
+      loadError = e.Message();
+    }
+    TMemoryStream s;
+    s.WriteBuffer(bad.data(), static_cast<int64_t>(bad.size()));
+    s.SetPosition(0);
+    int32_t w = 0, h = 0;
+    try {
+      b.ReadSizeFromStream(&s, w, h);
+    } catch (const EInvalidGraphic& e) {
+      sizeError = e.Message();
+    }
+    EXPECT_FALSE(loadError.empty());
+    EXPECT_EQ(sizeError, loadError);
+  }
+}
+
 TEST_F(BmpTest, FileErrorsNameTheFile) {
   const auto dir = test::TempDir("bmp-errors");
   const std::string bad = (dir / "bad.bmp").string();

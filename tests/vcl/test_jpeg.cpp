@@ -170,6 +170,85 @@ TEST_F(JpegTest, DamagedDataRaisesAndKeepsThePicture) {
   }
 }
 
+std::string FileBytes(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Width and height from the markers before the first scan, without
+// decoding: for whole files as decoding gives them, for files cut off in
+// their first scan, and behind metadata longer than the first read; a
+// damaged header fails with the decoder's message.
+TEST_F(JpegTest, SizeIsReadFromTheHeaderAlone) {
+  const std::string grad = FileBytes(kData + "/grad.jpg");
+  const size_t sos = grad.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  // Three APP15 segments of 65535 bytes each ahead of the frame header.
+  std::string padded = grad.substr(0, 2);
+  for (int k = 0; k < 3; ++k)
+    padded += std::string("\xFF\xEF\xFF\xFF", 4) + std::string(65533, 'm');
+  padded += grad.substr(2);
+  struct Case {
+    std::string name, bytes;
+    std::string decoded;  // a whole file of the same size
+  };
+  std::vector<Case> cases;
+  for (const char* f : {"grad.jpg", "gray.jpg", "cmyk.jpg", "prog.jpg"}) {
+    const std::string bytes = FileBytes(kData + "/" + f);
+    cases.push_back({f, bytes, bytes});
+  }
+  cases.push_back({"cut in the first scan", grad.substr(0, sos + 30), grad});
+  cases.push_back({"long metadata", padded, grad});
+  for (const auto& [name, bytes, decoded] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(bytes.empty());
+    TJPEGImage whole;
+    test::LoadGraphicBytes(whole, reinterpret_cast<const uint8_t*>(decoded.data()), decoded.size());
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    TJPEGImage j;
+    int progress = 0;
+    j.SetOnProgress([&progress](TObject*, TProgressStage, uint8_t, bool, const TRect&,
+                                const String&) { ++progress; });
+    int32_t w = 0, h = 0;
+    j.ReadSizeFromStream(&s, w, h);
+    EXPECT_EQ(w, whole.Width());
+    EXPECT_EQ(h, whole.Height());
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(s.Position(), 0);
+    EXPECT_EQ(progress, 0);
+    EXPECT_TRUE(j.Empty());
+  }
+  const std::pair<const char*, std::string> damaged[] = {
+      {"empty", ""},
+      {"not a jpeg", "GIF89a and more bytes"},
+      {"header only", grad.substr(0, 20)},
+      {"long metadata cut", padded.substr(0, 100000)},
+  };
+  for (const auto& [name, bytes] : damaged) {
+    SCOPED_TRACE(name);
+    String loadError, sizeError;
+    TJPEGImage j;
+    try {
+      test::LoadGraphicBytes(j, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    } catch (const EInvalidGraphic& e) {
+      loadError = e.Message();
+    }
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    int32_t w = 0, h = 0;
+    try {
+      j.ReadSizeFromStream(&s, w, h);
+    } catch (const EInvalidGraphic& e) {
+      sizeError = e.Message();
+    }
+    EXPECT_FALSE(loadError.empty());
+    EXPECT_EQ(sizeError, loadError);
+  }
+}
+
 TEST_F(JpegTest, OversizedImagesAreRefusedBeforeDecoding) {
   const int64_t old = MaxImagePixels();
   SetMaxImagePixels(100);
