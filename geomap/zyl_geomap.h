@@ -735,6 +735,9 @@ class ZYL_API TGeoMap : public TCustomControl {
   // drawn: (0, 0) on screen; an export drawn in bands sets it to each band's
   // position, so that every layer lands where it would in one picture.
   TPoint FRenderOffset;
+  // Width and height of that whole picture while an export draws a band of
+  // it; (0, 0) when the canvas is the whole picture.
+  TPoint FRenderPicture;
 };
 
 }  // namespace zyl

@@ -138,25 +138,12 @@ constexpr double kMetresPerInch = 0.0254;
 
 std::atomic<int64_t> gBandPixels{int64_t{1} << 22};
 
-// The picture whose band a scratch view draws, for ExportPicture.
-struct TBandedPicture {
-  const TGeoMap* View = nullptr;
-  TPoint Size;
-};
-thread_local TBandedPicture gBanded;
-
 }  // namespace
 
 namespace geomap_detail {
 
 int64_t ExportBandPixels() noexcept { return gBandPixels.load(); }
 void SetExportBandPixels(int64_t Value) noexcept { gBandPixels.store(Value < 1 ? 1 : Value); }
-
-bool ExportPicture(const TGeoMap& Map, TPoint& Picture) noexcept {
-  if (gBanded.View != &Map) return false;
-  Picture = gBanded.Size;
-  return true;
-}
 
 class TViewExport {
  public:
@@ -178,12 +165,24 @@ class TViewExport {
   // size of its print in printer pixels; Mag receives the magnification.
   static TRect PrintExtents(const TGeoMap& Map, const TRect& MapWindow, int32_t Scale, double& Mag);
   static void CheckPrinting(const TGeoMap& Map);
+  // See ExportPicture.
+  static bool BandOf(const TGeoMap& Map, TPoint& Picture) noexcept;
   // Value rounded to a pixel count (negative: 0); an error beyond int32.
   static int32_t PixelSize(const TGeoMap& Map, double Value);
   // Grows Dest (never shrinks it) to at least Width by Height pixels; an
   // error, before any change, for a size a bitmap cannot have.
   static void GrowDestination(const TGeoMap& Map, TBitmap& Dest, int64_t Width, int64_t Height);
 };
+
+bool ExportPicture(const TGeoMap& Map, TPoint& Picture) noexcept {
+  return TViewExport::BandOf(Map, Picture);
+}
+
+bool TViewExport::BandOf(const TGeoMap& Map, TPoint& Picture) noexcept {
+  if (Map.FRenderPicture.X <= 0 || Map.FRenderPicture.Y <= 0) return false;
+  Picture = Map.FRenderPicture;
+  return true;
+}
 
 void TViewExport::Render(TGeoMap& Map, TPoint TopLeft, double Mag, TPoint Picture,
                          const TRect& Part, const TPlaceBand& Place) {
@@ -205,15 +204,13 @@ void TViewExport::Render(TGeoMap& Map, TPoint TopLeft, double Mag, TPoint Pictur
   view.FOnDataRendered = Forward(Map, Map.FOnDataRendered);
   view.FOnDrawLandmark = Forward(Map, Map.FOnDrawLandmark);
   const TViewOverride asExported(Map.FTopLeft, Map.FMagnify, Map.FRenderOffset, TopLeft, Mag);
-  struct TBandScope {
-    TBandedPicture Saved = gBanded;
+  // Every band starts the generator from one seed; afterwards it goes on
+  // from a second seed drawn with it, however many bands there were.
+  struct TSeedScope {
     uint64_t After = 0;
-    ~TBandScope() {
-      gBanded = Saved;
-      SetRandomSeed(After);
-    }
+    ~TSeedScope() { SetRandomSeed(After); }
   } scope;
-  gBanded = TBandedPicture{&view, Picture};
+  view.FRenderPicture = Picture;
   const uint64_t seed = DrawSeed();
   scope.After = DrawSeed();
   for (int64_t top = part.Top; top < part.Bottom; top += rows) {
