@@ -25,7 +25,7 @@ void Check(zyl::TGraphic& Reader, const uint8_t* Data, size_t Size) {
   int32_t w = -1, h = -1;
   bool sized = true;
   try {
-    Reader.ReadSizeFromStream(&s, w, h);
+    sized = Reader.ReadSizeFromStream(&s, w, h);
   } catch (const zyl::EInvalidGraphic&) {
     sized = false;
   }

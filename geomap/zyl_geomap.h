@@ -493,7 +493,11 @@ class ZYL_API TGeoMap : public TCustomControl {
 
   // ---- navigation ------------------------------------------------------------
 
-  /// Control point → map-image point and back (rounded half to even).
+  /// Control point → map-image point and back (rounded half to even). The
+  /// picture follows the same formula at every magnification: map-image
+  /// pixel i covers the control pixels from MapImageToControl(i) up to
+  /// MapImageToControl(i + 1), so overlays drawn through it sit on the
+  /// pixels they belong to.
   TPoint ControlToMapImage(TPoint APoint) const noexcept;
   TPoint MapImageToControl(TPoint APoint) const noexcept;
   /// Fits the whole map into the control, TopLeft (0, 0). No map: nothing.

@@ -78,8 +78,8 @@ void TGeoMap::SetMapImgFile(const String& Value) {
   // megabytes to decode).
   auto refuseIfTooLarge = [&](const TGraphic& Reader) {
     int32_t w = 0, h = 0;
-    Reader.ReadSizeFromFile(found, w, h);
-    if (static_cast<int64_t>(w) * h > FMaxMapImagePixels) PixelLimitError(w, h, found);
+    if (Reader.ReadSizeFromFile(found, w, h) && static_cast<int64_t>(w) * h > FMaxMapImagePixels)
+      PixelLimitError(w, h, found);
   };
   TBitmap picture;
   bool read = false;

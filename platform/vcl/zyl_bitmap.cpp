@@ -19,10 +19,12 @@ void TGraphic::LoadFromFile(const String& FileName) {
   }
 }
 
-void TGraphic::ReadSizeFromFile(const String& FileName, int32_t& Width, int32_t& Height) const {
+bool TGraphic::ReadSizeFromStream(TStream*, int32_t&, int32_t&) const { return false; }
+
+bool TGraphic::ReadSizeFromFile(const String& FileName, int32_t& Width, int32_t& Height) const {
   TFileStream f(FileName, fmOpenRead);
   try {
-    ReadSizeFromStream(&f, Width, Height);
+    return ReadSizeFromStream(&f, Width, Height);
   } catch (const EInvalidGraphic& e) {
     throw EInvalidGraphic(u"Cannot read image file \"" + FileName + u"\": " + e.Message(),
                           FileName);
@@ -68,12 +70,13 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   FPixelFormat = fmt;
 }
 
-void TBitmap::ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const {
+bool TBitmap::ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const {
   const int64_t start = Stream->Position();
   const detail::TBmpSize size = detail::ReadBmpSize(*Stream);
   Stream->SetPosition(start);
   Width = size.Width;
   Height = size.Height;
+  return true;
 }
 
 void TBitmap::SaveToStream(TStream* Stream) {

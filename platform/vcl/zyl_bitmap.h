@@ -52,10 +52,13 @@ class ZYL_API TGraphic : public TPersistent {
   /// alone: no pixel is read or decoded, so that a picture too large to
   /// take is refused at once. Nothing changes and no progress is reported.
   /// A header LoadFromFile refuses raises the same error here.
-  void ReadSizeFromFile(const String& FileName, int32_t& Width, int32_t& Height) const;
+  /// @return false when this kind of graphic cannot tell its size without
+  ///   decoding (Width and Height unchanged); TBitmap and TJPEGImage can.
+  bool ReadSizeFromFile(const String& FileName, int32_t& Width, int32_t& Height) const;
   /// As ReadSizeFromFile from the stream's position, which is restored when
   /// the size was read (errors without the file name, as LoadFromStream).
-  virtual void ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const = 0;
+  /// The default reads nothing and returns false.
+  virtual bool ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const;
 
   /// Raised while reading and writing: psStarting (0 %), psRunning whenever
   /// the percentage grows, psEnding (100 %). An exception thrown by the
@@ -103,7 +106,7 @@ class ZYL_API TBitmap : public TGraphic {
   /// black. Damaged, truncated or unsupported data raise EInvalidGraphic and
   /// leave the bitmap unchanged.
   void LoadFromStream(TStream* Stream) override;
-  void ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const override;
+  bool ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const override;
   /// Writes the bitmap in its own pixel format (see TPixelFormat).
   void SaveToStream(TStream* Stream) override;
   /// Loads a bitmap compiled into the library ("POINTR", "ZOOMIN"); an

@@ -205,7 +205,7 @@ void TJPEGImage::LoadFromStream(TStream* Stream) {
   prog.Finish();
 }
 
-void TJPEGImage::ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const {
+bool TJPEGImage::ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const {
   const int64_t start = Stream->Position();
   const int64_t n = Stream->Size() - start;
   if (n <= 0) throw EInvalidGraphic(u"Invalid JPEG image: no data");
@@ -227,7 +227,7 @@ void TJPEGImage::ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& He
       Stream->SetPosition(start);
       Width = static_cast<int32_t>(ci->image_width);
       Height = static_cast<int32_t>(ci->image_height);
-      return;
+      return true;
     }
     if (want == n || d.Err.Pub.msg_code != JWRN_JPEG_EOF) Fail(d.Err);
     want = std::min(n, 2 * want);

@@ -26,7 +26,7 @@ class ZYL_API TJPEGImage : public TGraphic {
   int32_t Height() const override;
   void LoadFromStream(TStream* Stream) override;
   /// Reads the markers up to the first scan, not the scans themselves.
-  void ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const override;
+  bool ReadSizeFromStream(TStream* Stream, int32_t& Width, int32_t& Height) const override;
   void SaveToStream(TStream* Stream) override;
 
   /// Quality of the next encoding, 1 (smallest) to 100 (best); default 90.

@@ -255,14 +255,17 @@ TEST_F(GeoMapImage, ImageAboveTheLimitIsRefusedFromItsHeaderWithoutDecoding) {
       {"huge.bmp", BmpHeaderOnly(12000, 6000)},
       {"huge-top-down.bmp", BmpHeaderOnly(12000, -6000)},
   };
+  // Outside the loop: the handler stays set while the next case loads its
+  // previous picture.
+  int progress = 0;
+  map.SetOnDataLoading([&progress](TObject*, TProgressStage, uint8_t, bool, const TRect&,
+                                   const String&) { ++progress; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_FALSE(c.bytes.empty());
     WriteBytes(dir / c.file, c.bytes);
     LoadPrevious();
-    int progress = 0;
-    map.SetOnDataLoading([&progress](TObject*, TProgressStage, uint8_t, bool, const TRect&,
-                                     const String&) { ++progress; });
+    progress = 0;
     try {
       map.SetMapImgFile(Name(dir / c.file));
       ADD_FAILURE() << "accepted";

@@ -269,7 +269,7 @@ TEST_F(BmpTest, SizeIsReadFromTheHeaderAlone) {
     b.SetOnProgress([&progress](TObject*, TProgressStage, uint8_t, bool, const TRect&,
                                 const String&) { ++progress; });
     int32_t w = -1, h = -1;
-    b.ReadSizeFromStream(&s, w, h);
+    ASSERT_TRUE(b.ReadSizeFromStream(&s, w, h));
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
     EXPECT_EQ(s.Position(), 0);

@@ -212,7 +212,7 @@ TEST_F(JpegTest, SizeIsReadFromTheHeaderAlone) {
     j.SetOnProgress([&progress](TObject*, TProgressStage, uint8_t, bool, const TRect&,
                                 const String&) { ++progress; });
     int32_t w = 0, h = 0;
-    j.ReadSizeFromStream(&s, w, h);
+    ASSERT_TRUE(j.ReadSizeFromStream(&s, w, h));
     EXPECT_EQ(w, whole.Width());
     EXPECT_EQ(h, whole.Height());
     EXPECT_GT(w, 0);
