@@ -328,6 +328,16 @@ void TCanvas::CopyMagnified(const TRect& Dest, TCanvas* Canvas, TPoint Origin, T
   if (FSurface == nullptr || Canvas == nullptr || Canvas->FSurface == nullptr ||
       Canvas->FSurface == FSurface || !(Magnification > 0) || !std::isfinite(Magnification))
     return;
+  if (Magnification == 1) {
+    // Whole pixels one to one: the plain copy, without resampling.
+    const int64_t x = int64_t{Origin.X} + Shift.X, y = int64_t{Origin.Y} + Shift.Y;
+    const int64_t right = x + Dest.Width(), bottom = y + Dest.Height();
+    if (x < INT32_MIN || y < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX) return;
+    CopyRect(Dest, Canvas,
+             Rect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(right),
+                  static_cast<int32_t>(bottom)));
+    return;
+  }
   detail::ScaledCopy(*FSurface, Dest, *Canvas->FSurface,
                      detail::TScaleAxis{Origin.X, Shift.X, Magnification},
                      detail::TScaleAxis{Origin.Y, Shift.Y, Magnification}, FStretchMode, FCopyMode);
