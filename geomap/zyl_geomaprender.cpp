@@ -103,7 +103,8 @@ void TViewRender::DrawEmptyDisplay(TGeoMap& M, TCanvas* C) {
   C->Pen()->SetColor(M.FColorBakGnd);
   C->FillRect(Rect(0, 0, M.Width(), M.Height()));
   C->Font()->SetColor(M.FFrameColor);
-  C->TextOut(10, 10, M.FEmptyMsg);
+  // At the whole picture's corner: a band of an export below it shows none.
+  C->TextOut(10 - M.FRenderOffset.X, 10 - M.FRenderOffset.Y, M.FEmptyMsg);
 }
 
 void TViewRender::RebuildCacheIfDue(TGeoMap& M) {

@@ -507,6 +507,20 @@ TEST_F(GeoMapExport, BandedPictureEqualsThePictureInOnePiece) {
   }
 }
 
+// A view without a map exports its empty display; the message lies at the
+// picture's corner, so bands below it show none of it.
+TEST_F(GeoMapExport, EmptyDisplayInBandsEqualsTheOnePiecePicture) {
+  TGeoMap empty(nullptr);
+  empty.SetEmptyMsg(u"No map: nothing to show");
+  TBitmap whole, banded;
+  for (TBitmap* b : {&whole, &banded}) b->SetSize(300, 120);
+  geomap_detail::SetExportBandPixels(int64_t{1} << 40);
+  empty.CopyToBMP(&whole, TPoint{0, 0}, 1, 0, 0, 300, 120);
+  geomap_detail::SetExportBandPixels(int64_t{300} * 7);
+  empty.CopyToBMP(&banded, TPoint{0, 0}, 1, 0, 0, 300, 120);
+  EXPECT_EQ(Mismatches(banded, whole), 0);
+}
+
 // A print of a large extent renders only what lands on the page, in bands
 // the width of the page: the render events come once per band, landmarks
 // off the page are never taken up, and the page shows the picture's pixels.
