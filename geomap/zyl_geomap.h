@@ -21,8 +21,10 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "geomap/zyl_caldata.h"
 #include "geomap/zyl_calibration.h"
@@ -256,10 +258,15 @@ class ZYL_API TGeoMap : public TCustomControl {
   const TMapImgRequestEvent& OnMapImageRequest() const noexcept { return FOnMapImageRequest; }
   void SetOnMapImageRequest(TMapImgRequestEvent V) { FOnMapImageRequest = std::move(V); }
   /// On every rebuild of the picture, after the map image and before any
-  /// overlay, with the composition bitmap's canvas.
+  /// overlay, with the composition bitmap's canvas. The handler may draw and
+  /// change the canvas's pen, brush, font, copy mode and stretch mode as it
+  /// likes: they are given back when it returns (or throws), so the view's
+  /// own drawing never inherits them. The same holds for OnDataRendered and
+  /// OnDrawLandmark.
   const TRenderEvent& OnBeforeRenderData() const noexcept { return FOnBeforeRenderData; }
   void SetOnBeforeRenderData(TRenderEvent V) { FOnBeforeRenderData = std::move(V); }
-  /// After the overlays and landmarks, before the frame.
+  /// After the overlays and landmarks, before the frame; the canvas's
+  /// drawing state is given back afterwards (see OnBeforeRenderData).
   const TRenderEvent& OnDataRendered() const noexcept { return FOnDataRendered; }
   void SetOnDataRendered(TRenderEvent V) { FOnDataRendered = std::move(V); }
   /// After a pan or zoom made with the mouse.
@@ -393,6 +400,12 @@ class ZYL_API TGeoMap : public TCustomControl {
                    TDateTime Time) {
     FLandMarkList.AddLandMark(Lat, Long, Altitude, Identifier, Time);
   }
+  /// Refused: a text in place of the identifier is a caption with its
+  /// colour forgotten more often than an identifier (see TLandMarkList).
+  template <class NotAnIdentifier>
+  requires(!std::same_as<std::remove_cvref_t<NotAnIdentifier>, TLMIdentifier>) void AddLandMark(
+      double Lat, double Long, double Altitude, const NotAnIdentifier& Identifier,
+      TDateTime Time) = delete;
   void AddLandMark(double Lat, double Long, double Altitude, const String& CaptionText,
                    int32_t CaptionSize, TColor CaptionColor) {
     FLandMarkList.AddLandMark(Lat, Long, Altitude, CaptionText, CaptionSize, CaptionColor);
@@ -449,7 +462,8 @@ class ZYL_API TGeoMap : public TCustomControl {
     FLandMarkList.SetOnLandMarkAction(std::move(V));
   }
   /// Once per landmark about to be drawn (also outside the control); a
-  /// handler that draws it itself sets Handled.
+  /// handler that draws it itself sets Handled. The canvas's drawing state
+  /// is given back after each call (see OnBeforeRenderData).
   const TDrawLandMarkEvent& OnDrawLandmark() const noexcept { return FOnDrawLandmark; }
   void SetOnDrawLandmark(TDrawLandMarkEvent V) { FOnDrawLandmark = std::move(V); }
 

@@ -21,8 +21,10 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "geomap/zyl_geomaptypes.h"
@@ -118,8 +120,17 @@ class ZYL_API TLandMarkList {
   // EZYLGeoMapError ("landmark class N out of range 0..255") and adds
   // nothing.
   void AddLandMark(double Lat, double Long, double Altitude);
+  /// Identifier and time. The identifier must be a TLMIdentifier: a text
+  /// there is refused at compile time (see below).
   void AddLandMark(double Lat, double Long, double Altitude, const TLMIdentifier& Identifier,
                    TDateTime Time);
+  /// A call such as AddLandMark(Lat, Long, 0, u"Paris", 10), a caption with
+  /// its colour forgotten, would otherwise turn the text into an identifier
+  /// and the size into a time. Name the identifier: TLMIdentifier(u"id").
+  template <class NotAnIdentifier>
+  requires(!std::same_as<std::remove_cvref_t<NotAnIdentifier>, TLMIdentifier>) void AddLandMark(
+      double Lat, double Long, double Altitude, const NotAnIdentifier& Identifier,
+      TDateTime Time) = delete;
   void AddLandMark(double Lat, double Long, double Altitude, const String& CaptionText,
                    int32_t CaptionSize, TColor CaptionColor);
   void AddLandMark(double Lat, double Long, double Altitude, const TLMIdentifier& Identifier,

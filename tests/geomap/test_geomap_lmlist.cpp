@@ -40,7 +40,7 @@ TEST(GeoMapLandMarks, MembersReachTheListAndRepaintTheView) {
   const Case cases[] = {
       {"add position", [](TGeoMap& m) { m.AddLandMark(1, 2, 3); }, 1,
        [](TGeoMap& m) { return m.NumLandMarks() == 3 && m.LandMarkData(3).Altitude == 3; }},
-      {"add identifier", [](TGeoMap& m) { m.AddLandMark(1, 2, 3, u"id", 5.0); }, 1,
+      {"add identifier", [](TGeoMap& m) { m.AddLandMark(1, 2, 3, TLMIdentifier(u"id"), 5.0); }, 1,
        [](TGeoMap& m) { return m.LandMarkData(3).Identifier.ToString() == u"id"; }},
       {"add caption", [](TGeoMap& m) { m.AddLandMark(1, 2, 3, u"Hut", 9, 0x0000FF); }, 1,
        [](TGeoMap& m) { return m.LandMarkData(3).Caption.Text.ToString() == u"Hut"; }},
@@ -99,6 +99,39 @@ TEST(GeoMapLandMarks, MembersReachTheListAndRepaintTheView) {
     EXPECT_EQ(*s.repaints, c.repaints);
     EXPECT_EQ(s.map.NumLandMarks(), s.map.LandMarks().NumLandMarks());
   }
+}
+
+// The view's overloads are as strict as the list's: a caption literal with
+// its colour left out is no identifier, the documented calls still compile.
+template <class View>
+concept TakesCaptionLiteralAsIdentifier = requires(View& V) {
+  V.AddLandMark(52.52, 13.40, 34, u"Berlin", 10);
+};
+template <class View>
+concept TakesStringAsIdentifier = requires(View& V, const String& Text) {
+  V.AddLandMark(52.52, 13.40, 34, Text, 10.0);
+};
+template <class View>
+concept TakesDocumentedCalls = requires(View& V, const TLMIdentifier& Id) {
+  V.AddLandMark(52.52, 13.40, 34, u"Berlin", 10, clRed);
+  V.AddLandMark(52.52, 13.40, 34, Id, 10.0);
+  V.AddLandMark(52.52, 13.40, 34, Id, 10.0, u"Berlin", 10, clRed);
+};
+static_assert(!TakesCaptionLiteralAsIdentifier<TGeoMap>);
+static_assert(!TakesStringAsIdentifier<TGeoMap>);
+static_assert(TakesDocumentedCalls<TGeoMap>);
+
+TEST(GeoMapLandMarks, CaptionCallStoresTheCaption) {
+  MarkedMap s;
+  s.map.AddLandMark(52.52, 13.40, 34, u"Berlin", 10, clRed);
+  ASSERT_EQ(s.map.NumLandMarks(), 3);
+  const TLandMark lm = s.map.LandMarkData(3);
+  EXPECT_EQ(lm.Caption.Text.ToString(), u"Berlin");
+  EXPECT_EQ(lm.Caption.Size, 10);
+  EXPECT_EQ(lm.Caption.FGColor, clRed);
+  EXPECT_TRUE(lm.Identifier.Empty());
+  EXPECT_EQ(lm.Time, 0.0);
+  EXPECT_EQ(*s.repaints, 1);
 }
 
 TEST(GeoMapLandMarks, ActionEventNamesTheControlAndCanVeto) {

@@ -204,6 +204,54 @@ TEST(LandMarkList, EachAddOverloadTakesItsFieldsAndTheRestFromTheDefault) {
   }
 }
 
+// A caption whose colour was left out, or any other text or a 0 in the
+// identifier's place, must not quietly become an identifier (a 0 would even
+// be read as a null text): only a TLMIdentifier is taken there.
+template <class List>
+concept TakesCaptionLiteralAsIdentifier = requires(List& L) {
+  L.AddLandMark(48.5, 9.25, 0, u"Paris", 10);
+};
+template <class List>
+concept TakesStringAsIdentifier = requires(List& L, const String& Text) {
+  L.AddLandMark(48.5, 9.25, 0, Text, 10.0);
+};
+template <class List>
+concept TakesZeroAsIdentifier = requires(List& L) {
+  L.AddLandMark(48.5, 9.25, 0, 0, 10.0);
+};
+template <class List>
+concept TakesCaption = requires(List& L, const String& Text) {
+  L.AddLandMark(48.5, 9.25, 0, u"Paris", 10, 0x0000FF);
+  L.AddLandMark(48.5, 9.25, 0, Text, 10, 0x0000FF);
+};
+template <class List>
+concept TakesNamedIdentifier = requires(List& L, const TLMIdentifier& Id) {
+  L.AddLandMark(48.5, 9.25, 0, Id, 10.0);
+  L.AddLandMark(48.5, 9.25, 0, TLMIdentifier(u"P-1"), 10);
+  L.AddLandMark(48.5, 9.25, 0, Id, 10.0, u"Paris", 10, 0x0000FF);
+};
+static_assert(!TakesCaptionLiteralAsIdentifier<TLandMarkList>);
+static_assert(!TakesStringAsIdentifier<TLandMarkList>);
+static_assert(!TakesZeroAsIdentifier<TLandMarkList>);
+static_assert(TakesCaption<TLandMarkList>);
+static_assert(TakesNamedIdentifier<TLandMarkList>);
+
+TEST(LandMarkList, CaptionCallStoresTheCaptionAndNoIdentifier) {
+  TLandMarkList list;
+  list.AddLandMark(48.5, 9.25, 0, u"Paris", 10, 0x0000FF);
+  list.AddLandMark(48.5, 9.25, 0, TLMIdentifier(u"Paris"), 10);
+  ASSERT_EQ(list.NumLandMarks(), 2);
+  const TLandMark caption = list.LandMarkData(1), identified = list.LandMarkData(2);
+  EXPECT_EQ(caption.Caption.Text.ToString(), u"Paris");
+  EXPECT_EQ(caption.Caption.Size, 10);
+  EXPECT_EQ(caption.Caption.FGColor, 0x0000FFu);
+  EXPECT_TRUE(caption.Identifier.Empty());
+  EXPECT_EQ(caption.Time, 0.0);
+  EXPECT_EQ(identified.Identifier.ToString(), u"Paris");
+  EXPECT_EQ(identified.Time, 10.0);
+  EXPECT_TRUE(identified.Caption.Text.Empty());
+}
+
 TEST(LandMarkList, ClassOutsideTheRecordIsRefusedWhenAdding) {
   for (const int32_t cls : {-1, 256, 300}) {
     Watched w;
