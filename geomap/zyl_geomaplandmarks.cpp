@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "geomap/zyl_canvasstate_detail.h"
 #include "geomap/zyl_geomap.h"
 #include "geomap/zyl_geomapexport_detail.h"
 #include "support/zyl_math1.h"
@@ -331,7 +332,10 @@ bool TViewLandmarks::TakenUp(const TGeoMap& M, TCanvas* C, const TPicture& Pic, 
 bool TViewLandmarks::DrawItself(TGeoMap& M, TCanvas* C, const TPicture& Pic, const TPoint& P,
                                 const TLandMark& LM) {
   bool handled = false;
-  if (M.FOnDrawLandmark) M.FOnDrawLandmark(&M, handled, C, P, LM);
+  if (M.FOnDrawLandmark) {
+    const TCanvasStateGuard keep(C);
+    M.FOnDrawLandmark(&M, handled, C, P, LM);
+  }
   const int64_t x = int64_t{P.X} + Pic.Offset.X, y = int64_t{P.Y} + Pic.Offset.Y;
   return !handled && x > 0 && x < Pic.Size.X && y > 0 && y < Pic.Size.Y;
 }
@@ -404,15 +408,26 @@ void TViewLandmarks::DrawCaption(TCanvas* C, const TPoint& P, const TLMTextPrope
 
 void TViewLandmarks::Draw(TGeoMap& M, TCanvas* C) {
   // Captions change the canvas's brush and font (a rotated font too); they
-  // are given back at the end so that nothing drawn later, in this or the
-  // next picture (the empty message, say), inherits a caption's font.
-  TBrush savedBrush;
-  TFont savedFont;
-  savedBrush.Assign(C->Brush());
-  savedFont.Assign(C->Font());
-  DrawLandmarks(M, C, savedFont.Quality());
-  C->Brush()->Assign(&savedBrush);
-  C->Font()->Assign(&savedFont);
+  // are given back at the end, also when a handler throws, so that nothing
+  // drawn later, in this or the next picture (the empty message, say),
+  // inherits a caption's font.
+  struct TKeep {
+    TCanvas* C;
+    TBrush Brush;
+    TFont Font;
+    explicit TKeep(TCanvas* Canvas) : C(Canvas) {
+      Brush.Assign(C->Brush());
+      Font.Assign(C->Font());
+    }
+    ~TKeep() {
+      C->Brush()->Assign(&Brush);
+      C->Font()->Assign(&Font);
+    }
+    TKeep(const TKeep&) = delete;
+    TKeep& operator=(const TKeep&) = delete;
+  };
+  const TKeep keep(C);
+  DrawLandmarks(M, C, keep.Font.Quality());
 }
 
 void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality UnrotatedQuality) {
@@ -429,7 +444,10 @@ void TViewLandmarks::DrawLandmarks(TGeoMap& M, TCanvas* C, TFontQuality Unrotate
         DrawOrdinary(M, C, pic, i, UnrotatedQuality);
   }
 
-  if (M.FOnDataRendered) M.FOnDataRendered(&M, C);
+  if (M.FOnDataRendered) {
+    const TCanvasStateGuard keep(C);
+    M.FOnDataRendered(&M, C);
+  }
 
   const int32_t h = L.HighLightLandMark();
   if (h < 1 || h > L.NumLandMarks() || !visible[L.LandMark(h).ClassFlag]) return;

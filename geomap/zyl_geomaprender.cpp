@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "geobasics/zyl_geobasics.h"
+#include "geomap/zyl_canvasstate_detail.h"
 #include "geomap/zyl_geomap.h"
 #include "support/zyl_drawframe.h"
 #include "support/zyl_math1.h"
@@ -418,7 +419,10 @@ void TGeoMap::ConstructInternalMapImg() {
     TViewRender::RebuildCacheIfDue(*this);
     TViewRender::FillBackground(*this, c);
     TViewRender::DrawMapImage(*this, c);
-    if (FOnBeforeRenderData) FOnBeforeRenderData(this, c);
+    if (FOnBeforeRenderData) {
+      const geomap_detail::TCanvasStateGuard keep(c);
+      FOnBeforeRenderData(this, c);
+    }
     if (FShowGrat != sgNone) TViewRender::DrawCalibOverlay(*this, c);
     DrawLandmarkLayer(c);
     if (FShowScaleBar) DrawScaleBar(c);

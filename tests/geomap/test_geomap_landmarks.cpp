@@ -452,5 +452,143 @@ TEST_F(GeoMapLandmarkLayer, LongListFollowsEveryChangeOfTheList) {
   }
 }
 
+// ---- canvas state around the render handlers --------------------------------
+
+// A map with everything the view draws with the canvas's pen, brush and font
+// after a handler: graticule and calibration markers, symbols of several
+// kinds with plain, filled and turned captions, and a highlighted landmark.
+void BuildScene(TGeoMap& Map) {
+  HeadlessApp();
+  Map.SetSuppressPaint(true);
+  Map.CreateEmptyMapInMemory(40, 5, 50, 15, 1, 1, 1000, 1000, false, nullptr);
+  Map.SetShowGraticule(sgPointsAndLines);
+  const TLandMarkElement kinds[] = {lmPlus, lmSquare, lmTriangle, lmCircle, lmArrowTo, lmCrossBox};
+  for (int32_t i = 0; i < 6; ++i) {
+    TLandMark lm = Map.LandMarkDefault();
+    bool valid = false;
+    const TPoint at{60 + 70 * i, 80 + 50 * (i % 3)};
+    lm.Latitude = Map.CalcLatitude(Map.ControlToMapImage(at), valid);
+    lm.Longitude = Map.CalcLongitude(Map.ControlToMapImage(at), valid);
+    lm.Tag = i + 1;
+    lm.SymbolProps = TSymbolProperties{kinds[i], 6, 0x0000FF, 0x00FFFF, i % 2 == 0, 30 * i, 12};
+    lm.Caption.Text = u"Mark";
+    lm.Caption.Transparent = i % 2 == 1;
+    lm.Caption.BGColor = 0xC0FFC0;
+    lm.Caption.Direction = i == 4 ? 45 : 0;
+    Map.AddLandMark(lm);
+  }
+  Map.SetHighLightProperties(0xFF00FF, 0x00FF00, false);
+  Map.SetHighLightLandMark(3);
+  Map.SetSuppressPaint(false);
+}
+
+std::vector<TColor> PictureOf(const TGeoMap& Map) {
+  TCanvas* c = const_cast<TBitmap*>(Map.AuxBmp())->Canvas();
+  std::vector<TColor> v;
+  for (int32_t y = 0; y < Map.Height(); ++y)
+    for (int32_t x = 0; x < Map.Width(); ++x) v.push_back(c->Pixels(x, y));
+  return v;
+}
+
+::testing::AssertionResult SamePicture(const std::vector<TColor>& Got,
+                                       const std::vector<TColor>& Want, int32_t Width) {
+  if (Got.size() != Want.size()) return ::testing::AssertionFailure() << "sizes differ";
+  size_t wrong = 0, first = 0;
+  for (size_t i = 0; i < Got.size(); ++i)
+    if (Got[i] != Want[i] && wrong++ == 0) first = i;
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << wrong << " pixels differ, the first at (" << first % static_cast<size_t>(Width) << ", "
+         << first / static_cast<size_t>(Width) << ")";
+}
+
+enum class THandler { BeforeRenderData, DataRendered, DrawLandmark };
+
+// Installs Body as the handler Which (Handled stays false), or removes it.
+void Install(TGeoMap& Map, THandler Which, const std::function<void(TCanvas*)>& Body) {
+  TRenderEvent render;
+  TDrawLandMarkEvent draw;
+  if (Body) {
+    render = [Body](TObject*, TCanvas* C) { Body(C); };
+    draw = [Body](TObject*, bool&, TCanvas* C, const TPoint&, const TLandMark&) { Body(C); };
+  }
+  if (Which == THandler::BeforeRenderData) Map.SetOnBeforeRenderData(render);
+  if (Which == THandler::DataRendered) Map.SetOnDataRendered(render);
+  if (Which == THandler::DrawLandmark) Map.SetOnDrawLandmark(draw);
+}
+
+TEST(GeoMapCanvasState, HandlerChangesNeverReachTheViewsDrawing) {
+  TGeoMap plain{nullptr};
+  BuildScene(plain);
+  plain.Paint();
+  const std::vector<TColor> want = PictureOf(plain);
+
+  struct TChange {
+    const char* Name;
+    std::function<void(TCanvas*)> Apply;
+  };
+  const TChange changes[] = {
+      {"wide pen", [](TCanvas* C) { C->Pen()->SetWidth(7); }},
+      {"pen colour, style and mode",
+       [](TCanvas* C) {
+         C->Pen()->SetColor(0x00FFFF);
+         C->Pen()->SetStyle(psDot);
+         C->Pen()->SetMode(pmXor);
+       }},
+      {"brush",
+       [](TCanvas* C) {
+         C->Brush()->SetColor(0x804020);
+         C->Brush()->SetStyle(bsClear);
+       }},
+      {"font",
+       [](TCanvas* C) {
+         C->Font()->SetName(u"DejaVu Serif");
+         C->Font()->SetSize(20);
+         C->Font()->SetColor(0x00FF00);
+         C->Font()->SetStyle(fsBold | fsItalic);
+         C->Font()->SetOrientation(900);
+         C->Font()->SetQuality(fqNonAntialiased);
+       }},
+      {"copy and stretch mode",
+       [](TCanvas* C) {
+         C->SetCopyMode(cmSrcInvert);
+         C->SetStretchMode(smHalftone);
+       }},
+  };
+  const std::pair<THandler, const char*> handlers[] = {
+      {THandler::BeforeRenderData, "OnBeforeRenderData"},
+      {THandler::DataRendered, "OnDataRendered"},
+      {THandler::DrawLandmark, "OnDrawLandmark"}};
+  for (const auto& [which, handlerName] : handlers)
+    for (const TChange& change : changes) {
+      SCOPED_TRACE(std::string(handlerName) + ": " + change.Name);
+      // The handler draws with what it set, off the picture so that only the
+      // view's own drawing is compared.
+      const std::function<void(TCanvas*)> draws = [&change](TCanvas* C) {
+        change.Apply(C);
+        C->Rectangle(-40, -40, -10, -10);
+        C->TextOut(-200, -200, u"handler");
+      };
+      TGeoMap map{nullptr};
+      BuildScene(map);
+      Install(map, which, draws);
+      map.Paint();
+      map.Paint();  // what the first repaint's handler left
+      EXPECT_TRUE(SamePicture(PictureOf(map), want, map.Width()));
+
+      // A handler that throws is given back the state all the same.
+      TGeoMap thrown{nullptr};
+      BuildScene(thrown);
+      Install(thrown, which, [&draws](TCanvas* C) {
+        draws(C);
+        throw EZYLGeoMapError(u"handler failed");
+      });
+      EXPECT_THROW(thrown.Paint(), EZYLGeoMapError);
+      Install(thrown, which, nullptr);
+      thrown.Paint();
+      EXPECT_TRUE(SamePicture(PictureOf(thrown), want, thrown.Width()));
+    }
+}
+
 }  // namespace
 }  // namespace zyl
