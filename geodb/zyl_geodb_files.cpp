@@ -181,7 +181,7 @@ TFileStream& TGeoDB::WritableFile(const String& FileName, std::unique_ptr<TFileS
 }
 
 void TGeoDB::RaiseError(const String& Text) const {
-  throw EZYLGeoDBError(u"Component \"" + Name() + u"\": " + Text);
+  throw EZYLGeoDBError(ComponentPrefix(Name()) + Text);
 }
 
 void TGeoDB::Progress(int32_t Percent) {

@@ -368,7 +368,7 @@ bool TGeoCalibration::ReadCalSet(TXMLSource& Source, const String& DataID) {
   FCalibData.MapFName = HeaderAttribute(header, u"map=", false, present);
   FCalibData.Caption = HeaderAttribute(header, u"caption=", false, present);
   ClearCalibData();
-  ReadCalTags(Source, FCalibData, u"Component \"" + FOwner.Name + u"\": ", true);
+  ReadCalTags(Source, FCalibData, ComponentPrefix(FOwner.Name), true);
   const bool usable = RecalcGratMat();
   if (!FCalibData.MapFName.empty()) RequestMapImage(FCalibData.MapFName);
   ModelRefit();
@@ -400,7 +400,7 @@ bool TGeoCalibration::LoadCalDataFromXML(TStream* InStream, const String& DataID
 
 String TGeoCalibration::MapNameToWrite(const String& DataID) const {
   String map = FOwner.ImageProvider ? MapImgFile() : FCalibData.MapFName;
-  CheckHeaderTexts(u"Component \"" + FOwner.Name + u"\": ", DataID, map, FCalibData.Caption);
+  CheckHeaderTexts(ComponentPrefix(FOwner.Name), DataID, map, FCalibData.Caption);
   return map;
 }
 

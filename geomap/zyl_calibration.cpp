@@ -59,7 +59,7 @@ void TGeoCalibration::Assign(const TGeoCalibration& Source) {
 }
 
 void TGeoCalibration::Error(const String& Text) const {
-  throw EZYLGeoMapError(u"Component \"" + FOwner.Name + u"\": " + Text);
+  throw EZYLGeoMapError(ComponentPrefix(FOwner.Name) + Text);
 }
 
 void TGeoCalibration::Repaint() const {

@@ -152,7 +152,7 @@ void TGeoMap::SetName(const String& Value) {
 }
 
 String TGeoMap::ComponentMessage(const String& Text) const {
-  return u"Component \"" + Name() + u"\": " + Text;
+  return ComponentPrefix(Name()) + Text;
 }
 
 void TGeoMap::Error(const String& Text) const { throw EZYLGeoMapError(ComponentMessage(Text)); }

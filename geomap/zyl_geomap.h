@@ -678,7 +678,8 @@ class ZYL_API TGeoMap : public TCustomControl {
   // Height image, read from ImageFile unless that is empty.
   [[noreturn]] void PixelLimitError(int32_t Width, int32_t Height,
                                     const String& ImageFile = String()) const;
-  // Text in the component's message form: Component "Name": Text.
+  // Text in the component's message form: Component "Name": Text, or Text
+  // alone without a name.
   String ComponentMessage(const String& Text) const;
   [[noreturn]] void Error(const String& Text) const;
   // Step 9.2 of the picture: the landmark layer, then OnDataRendered, then

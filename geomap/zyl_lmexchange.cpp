@@ -35,7 +35,7 @@ String SourceName(std::u16string_view Format, const String* FileName) {
 }
 
 void RaiseError(const TLandMarkList& List, const String& Source, const String& What) {
-  throw EZYLGeoMapError(u"Component \"" + List.Name() + u"\": " + Source + u": " + What);
+  throw EZYLGeoMapError(ComponentPrefix(List.Name()) + Source + u": " + What);
 }
 
 std::string ReadFileBytes(const TLandMarkList& List, const String& FileName, const String& Source) {
@@ -141,7 +141,7 @@ void CheckExportable(const TLandMarkList& List, std::u16string_view Format, bool
   for (int32_t i = 1; i <= List.NumLandMarks(); ++i) {
     const String why = UnexportableReason(List.LandMark(i), XmlText);
     if (!why.empty()) {
-      throw EZYLGeoMapError(u"Component \"" + List.Name() + u"\": cannot write " + String(Format) +
+      throw EZYLGeoMapError(ComponentPrefix(List.Name()) + u"cannot write " + String(Format) +
                             u": landmark " + Decimal(i) + u": " + why);
     }
   }

@@ -310,7 +310,7 @@ std::string ExportGeoJsonText(const TLandMarkList& List) {
     }
   } catch (const OrderedJson::exception& e) {
     // Unreachable while every text is valid UTF-8; kept as a clear error.
-    throw EZYLGeoMapError(u"Component \"" + List.Name() + u"\": cannot write GeoJSON: " +
+    throw EZYLGeoMapError(ComponentPrefix(List.Name()) + u"cannot write GeoJSON: " +
                           ParserMessage(e));
   }
   return text + "]}\n";

@@ -130,7 +130,7 @@ void TSymbolRepository::AssignTo(TPersistent* Dest) {
 
 void TSymbolRepository::StoreOnFile(const String& FName, const String& DataID) const {
   // Refusals come before the file is created or truncated.
-  const String prefix = u"Component \"" + Name() + u"\": cannot store the symbols: ";
+  const String prefix = ComponentPrefix(Name()) + u"cannot store the symbols: ";
   String reason = UnwritableAttributeReason(DataID);
   if (!reason.empty()) throw EZYLGeoMapError(prefix + u"the identifier holds " + reason);
   for (int32_t i = 1; i <= FNEntries; ++i) {

@@ -13,13 +13,21 @@
 
 namespace zyl {
 
-/// Base of the library's exceptions, created from a message text. The module
-/// classes (EZYLGeoBasicsError, EZYLGeoDBError, EZYLGeoMapError) derive from
-/// it without members of their own.
+/// Base of the errors the library's own modules raise, created from a message
+/// text. The module classes (EZYLGeoBasicsError, EZYLGeoDBError,
+/// EZYLGeoMapError, EZYLDStructError, EMathError) derive from it without
+/// members of their own. It derives from zyl::Exception, the one class that
+/// catches every error of the library (platform errors included); see
+/// platform/rtl/zyl_exception.h for the whole hierarchy.
 class ZYL_API EZYLError : public Exception {
  public:
   using Exception::Exception;
 };
+
+/// The prefix of a component's error message: `Component "Name": `, or
+/// nothing for a component without a name, whose message is then the bare
+/// text. Every component builds its messages through this.
+ZYL_API String ComponentPrefix(const String& Name);
 
 /// Frame styles of DrawFrame. fsSimple (ordinal 1) is the default of a map view.
 enum TFrameStyle : uint8_t { fsNone, fsSimple, fsLowered, fsRaised, fsEmbossed, fsEngraved };

@@ -9,8 +9,23 @@
 
 namespace zyl {
 
-/// Base of every exception the library raises. Message() gives the UTF-16
-/// text, what() the same text in UTF-8.
+/// Base of every exception the library raises: `catch (const zyl::Exception&)`
+/// handles each of its errors. Message() gives the UTF-16 text, what() the
+/// same text in UTF-8.
+///
+/// The hierarchy:
+/// - EZYLError (support/zyl_zylbase.h): errors of the library's own modules,
+///   through their classes EZYLGeoBasicsError, EZYLGeoDBError,
+///   EZYLGeoMapError (and its EZYLMapImageTooLarge), EZYLDStructError and
+///   EMathError. A component's message reads `Component "Name": text`, or
+///   just `text` when the component has no name.
+/// - Errors of the platform layer, raised unchanged through the modules:
+///   EInOutError (files), EStreamError (short reads and writes),
+///   EConvertError (Assign), EInvalidGraphic (an image that cannot be read,
+///   such as a broken JPEG or BMP), EResNotFound, EListError, EMenuError and
+///   EPrinter.
+/// An exception of any other type (std::bad_alloc) is not an error of the
+/// library's making.
 class ZYL_API Exception : public std::exception {
  public:
   explicit Exception(String Message);

@@ -132,7 +132,9 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // Errors.
 
 /// A damaged, hostile or unsupported image file or stream. FileName() is the
-/// file concerned (empty for streams); the message names it.
+/// file concerned (empty for streams); the message names it. A platform error
+/// like EInOutError: catch zyl::Exception to handle it with the library's own
+/// errors (see platform/rtl/zyl_exception.h).
 class ZYL_API EInvalidGraphic : public Exception {
  public:
   explicit EInvalidGraphic(String Message, String FileName = String());

@@ -113,9 +113,7 @@ TEST_F(BlobTest, FromMemoryAndStream) {
     db.RetrieveBLOB(e1, meta, buf.data(), 39999);
     ADD_FAILURE() << "no exception";
   } catch (const EZYLGeoDBError& e) {
-    EXPECT_EQ(e.Message(),
-              u"Component \"\": RetrieveBLOB: BLOB to be retrieved is larger than "
-              u"SizeOfBlobData.");
+    EXPECT_EQ(e.Message(), u"RetrieveBLOB: BLOB to be retrieved is larger than SizeOfBlobData.");
   }
   TMemoryStream out;
   out.WriteBuffer("junk", 4);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -293,6 +294,28 @@ TEST_F(RenderCliTest, AnImageNamedInAGoneFolderIsFoundBesideTheCalibration) {
   // Fitted at mag 0.1: the split at (12, 4).
   EXPECT_TRUE(ColourNear(image, 5, 2, kColours.TopLeft, 0));
   EXPECT_TRUE(ColourNear(image, 16, 8, kColours.BottomRight, 0));
+}
+
+TEST_F(RenderCliTest, NoRuntimeFolderWarningWithoutXdgRuntimeDir) {
+  // The child inherits the environment: no XDG_RUNTIME_DIR, and a temporary
+  // folder of this test's own to see that the tool cleans up after itself.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = runtime != nullptr ? runtime : "";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string keptTmp = tmp != nullptr ? tmp : "";
+  const fs::path scratch = dir / "tmp";
+  fs::create_directories(scratch);
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", scratch.c_str(), 1);
+  const auto r = RunZylgeo({"render", calib, (dir / "plain.png").string()});
+  if (runtime != nullptr) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  if (tmp != nullptr)
+    setenv("TMPDIR", keptTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::is_empty(scratch));
 }
 
 TEST_F(RenderCliTest, MaxPixelsOpensAnImageAboveTheDefaultLimit) {

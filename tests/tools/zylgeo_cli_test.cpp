@@ -316,6 +316,56 @@ TEST(ZylgeoCli, HelpAndVersion) {
   EXPECT_EQ(v.out, std::string("zylgeo ") + ZYLGEO_VERSION + "\n");
 }
 
+TEST(ZylgeoCli, NestedSubcommandsHaveTheirOwnHelp) {
+  struct Case {
+    std::string command, sub;
+    std::string shows;  // a line only this subcommand's help holds
+    std::string other;  // a line of another subcommand, left out
+  } cases[] = {
+      {"landmarks", "convert", "  convert   reads IN and writes OUT", "zylgeo landmarks info"},
+      {"landmarks", "info", "  info      format, number of landmarks", "zylgeo landmarks convert"},
+      {"db", "create", "  create FILE [--description TEXT]", "  compact FILE"},
+      {"calib", "pix2geo", "  pix2geo   map-image pixel X Y", "zylgeo calib info"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.sub);
+    const Result whole = Zylgeo({c.command, "--help"});
+    const Result r = Zylgeo({c.command, c.sub, "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage: zylgeo " + c.command + " " + c.sub + " ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(c.other), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-h, --help"), std::string::npos) << r.out;
+    EXPECT_NE(r.out, whole.out);
+    EXPECT_EQ(Zylgeo({c.command, c.sub, "x", "-h"}).out, r.out);
+    EXPECT_EQ(Zylgeo({"help", c.command, c.sub}).out, r.out);
+  }
+  // Not a subcommand: the command's help, or an error for help.
+  EXPECT_EQ(Zylgeo({"landmarks", "frobnicate", "--help"}).out, Zylgeo({"landmarks", "--help"}).out);
+  const Result bad = Zylgeo({"help", "landmarks", "frobnicate"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST(ZylgeoCli, MessagesNameFilesInFull) {
+  const std::string folder = "/nonexistent-zylgeo-folder/with/a/name/longer/than/forty/characters";
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{"landmarks", "info", folder + "/marks.gpx"}, folder + "/marks.gpx"},
+      {{"calib", "info", folder + "/map.xml"}, folder + "/map.xml"},
+      {{"db", "info", folder + "/world"}, folder + "/world"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Result r = Zylgeo(c.args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("'" + c.file + "'"), std::string::npos) << r.err;
+  }
+}
+
 TEST(ZylgeoCli, FailedOutputIsAnError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const Result r = Zylgeo({"ellipsoids"}, "", "/dev/full");

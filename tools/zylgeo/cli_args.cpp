@@ -124,12 +124,13 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string Quote(std::string_view text) {
-  constexpr size_t kMax = 40;
+namespace {
+
+std::string Quoted(std::string_view text, size_t max) {
   size_t len = text.size();
-  const bool cut = len > kMax;
+  const bool cut = len > max;
   if (cut) {
-    len = kMax;
+    len = max;
     // Do not split a UTF-8 sequence: back up over continuation bytes.
     while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) --len;
   }
@@ -141,6 +142,12 @@ std::string Quote(std::string_view text) {
   q += cut ? "...'" : "'";
   return q;
 }
+
+}  // namespace
+
+std::string Quote(std::string_view text) { return Quoted(text, 40); }
+
+std::string QuoteFile(std::string_view name) { return Quoted(name, name.size()); }
 
 bool IsBlankOrComment(std::string_view line) {
   size_t i = 0;

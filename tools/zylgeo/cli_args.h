@@ -56,6 +56,10 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 /// cut after 40 characters.
 std::string Quote(std::string_view text);
 
+/// A file name in single quotes for a message: the whole name as given (a
+/// name cut short may name another file), control characters shown as '?'.
+std::string QuoteFile(std::string_view name);
+
 /// Whether a batch line carries no point: only blanks, or a '#' comment.
 bool IsBlankOrComment(std::string_view line);
 

@@ -59,11 +59,11 @@ bool LoadSet(const String& file, const TCalibOptions& o, TGeoCalibration& cal, I
   TCalibData record;
   TCalibModel model = cmUndefined;
   if (!FileExists(file)) {
-    error = "cannot open " + Quote(StringToUtf8(file));
+    error = "cannot open " + QuoteFile(StringToUtf8(file));
   } else if (!ParseCalibData(file, o.id, record, model)) {
     error = "no calibration set" +
             (o.id.empty() ? std::string() : " with id " + Quote(StringToUtf8(o.id))) + " in " +
-            Quote(StringToUtf8(file));
+            QuoteFile(StringToUtf8(file));
   }
   if (!error.empty()) {
     io.err << "zylgeo calib: " << error << "\n";

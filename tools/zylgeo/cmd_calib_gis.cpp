@@ -193,7 +193,7 @@ int ImportWorldFile(const String& Image, std::span<const std::string_view> Rest,
     if (SizeReader() == nullptr)
       return UsageError(kCommand, "import-worldfile needs --size WxH of the image", io);
     if (!SizeReader()(Image, sized.width, sized.height)) {
-      io.err << "zylgeo calib: cannot read the size of " << Quote(StringToUtf8(Image))
+      io.err << "zylgeo calib: cannot read the size of " << QuoteFile(StringToUtf8(Image))
              << "; give it with --size WxH\n";
       return kExitFailure;
     }

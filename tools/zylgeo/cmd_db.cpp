@@ -82,7 +82,7 @@ const OptionSpec kDbOptions[] = {{"description", 'd', true},
 bool OpenExisting(std::string_view sub, const ParsedArgs& parsed, TGeoDB& Db, Io& io) {
   const String name = Utf8ToString(parsed.positional[0]);
   if (!FileExists(StripExtension(name) + u".zylgds")) {
-    Fail(sub, "no database " + Quote(parsed.positional[0]), io, kExitUsage);
+    Fail(sub, "no database " + QuoteFile(parsed.positional[0]), io, kExitUsage);
     return false;
   }
   Db.SetDBName(name);
@@ -92,7 +92,7 @@ bool OpenExisting(std::string_view sub, const ParsedArgs& parsed, TGeoDB& Db, Io
 int RunCreate(const ParsedArgs& parsed, Io& io) {
   const String name = Utf8ToString(parsed.positional[0]);
   if (FileExists(StripExtension(name) + u".zylgds")) {
-    return Fail("create", "database " + Quote(parsed.positional[0]) + " exists already", io,
+    return Fail("create", "database " + QuoteFile(parsed.positional[0]) + " exists already", io,
                 kExitUsage);
   }
   TGeoDB db(nullptr);

@@ -253,14 +253,14 @@ int RunExportGeojson(const ParsedArgs& parsed, Io& io) {
   TGeoDB db(nullptr);
   const String name = Utf8ToString(parsed.positional[0]);
   if (!FileExists(StripExtension(name) + u".zylgds")) {
-    return Fail("export-geojson", "no database " + Quote(parsed.positional[0]), io, kExitUsage);
+    return Fail("export-geojson", "no database " + QuoteFile(parsed.positional[0]), io, kExitUsage);
   }
   db.SetDBName(name);
   std::ofstream file;
   if (parsed.positional.size() > 1) {
     file.open(ToPath(Utf8ToString(parsed.positional[1])), std::ios::binary | std::ios::trunc);
     if (!file)
-      return Fail("export-geojson", "cannot create " + Quote(parsed.positional[1]), io,
+      return Fail("export-geojson", "cannot create " + QuoteFile(parsed.positional[1]), io,
                   kExitFailure);
   }
   std::ostream& out = parsed.positional.size() > 1 ? file : io.out;

@@ -375,7 +375,7 @@ int RunImportGeojson(const ParsedArgs& parsed, Io& io) {
   std::string text;
   if (parsed.positional.size() > 1) {
     std::ifstream in(ToPath(Utf8ToString(parsed.positional[1])), std::ios::binary);
-    if (!in) return Fail(kSub, "cannot read " + Quote(parsed.positional[1]), io, kExitFailure);
+    if (!in) return Fail(kSub, "cannot read " + QuoteFile(parsed.positional[1]), io, kExitFailure);
     std::ostringstream whole;
     whole << in.rdbuf();
     text = std::move(whole).str();

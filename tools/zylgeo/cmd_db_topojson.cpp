@@ -264,7 +264,7 @@ int RunImportTopojson(const ParsedArgs& parsed, Io& io) {
   std::string text;
   if (parsed.positional.size() > 1) {
     std::ifstream in(ToPath(Utf8ToString(parsed.positional[1])), std::ios::binary);
-    if (!in) return Fail(sub, "cannot read " + Quote(parsed.positional[1]), io, kExitFailure);
+    if (!in) return Fail(sub, "cannot read " + QuoteFile(parsed.positional[1]), io, kExitFailure);
     text.assign(std::istreambuf_iterator<char>(in), {});
   } else {
     text.assign(std::istreambuf_iterator<char>(io.in), {});

@@ -59,7 +59,7 @@ const char* FormatName(TLandMarkFileFormat Format) {
 bool FileFormat(std::string_view File, TLandMarkFileFormat& Format, std::string& Error) {
   Format = LandMarkFileFormat(Utf8ToString(File));
   if (Format != lffUnknown) return true;
-  Error = "unknown landmark file format of " + Quote(File) +
+  Error = "unknown landmark file format of " + QuoteFile(File) +
           " (known extensions: .xml landmark XML, .gpx GPX, .geojson or .json GeoJSON)";
   return false;
 }
@@ -111,7 +111,7 @@ bool ReadLandMarks(std::string_view File, TLandMarkFileFormat Format, const TRea
                    TLandMarkList& List, bool& Skipped, Io& io) {
   const String name = Utf8ToString(File);
   if (!FileExists(name)) {
-    io.err << "zylgeo landmarks: cannot open " << Quote(File) << '\n';
+    io.err << "zylgeo landmarks: cannot open " << QuoteFile(File) << '\n';
     return false;
   }
   TLandMarkImportResult result;
@@ -120,7 +120,7 @@ bool ReadLandMarks(std::string_view File, TLandMarkFileFormat Format, const TRea
       io.err << "zylgeo landmarks: no landmark set"
              << (Options.dataId.empty() ? std::string()
                                         : " with id " + Quote(StringToUtf8(Options.dataId)))
-             << " in " << Quote(File) << '\n';
+             << " in " << QuoteFile(File) << '\n';
       return false;
     }
   } else if (Format == lffGPX) {

@@ -120,7 +120,7 @@ int ExportGeoTiff(const String& File, std::span<const std::string_view> Rest,
   CPLErrorReset();
   TDataset source(GDALOpenEx(StringToUtf8(image).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
                              nullptr, nullptr, nullptr));
-  if (!source) GdalFailure("cannot read the map image " + Quote(StringToUtf8(image)), image);
+  if (!source) GdalFailure("cannot read the map image " + QuoteFile(StringToUtf8(image)), image);
   const int width = GDALGetRasterXSize(source.get());
   const int height = GDALGetRasterYSize(source.get());
   // The fits that need the image's size see the real one.
@@ -154,7 +154,7 @@ void WriteJpeg(GDALDatasetH Source, const String& Jpeg) {
     TDataset copy(GDALCreateCopy(GDALGetDriverByName("JPEG"), StringToUtf8(Part).c_str(), Source,
                                  FALSE, options, nullptr, nullptr));
     CSLDestroy(options);
-    if (!copy) GdalFailure("cannot write " + Quote(StringToUtf8(Part)), Part);
+    if (!copy) GdalFailure("cannot write " + QuoteFile(StringToUtf8(Part)), Part);
   });
   CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
 }
@@ -166,7 +166,7 @@ int ImportGeoTiff(const String& File, std::span<const std::string_view> Rest,
   CPLErrorReset();
   TDataset source(GDALOpenEx(StringToUtf8(File).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
                              nullptr, nullptr));
-  if (!source) GdalFailure("cannot read " + Quote(StringToUtf8(File)), File);
+  if (!source) GdalFailure("cannot read " + QuoteFile(StringToUtf8(File)), File);
   TCalibOptions sized = O;
   sized.width = GDALGetRasterXSize(source.get());
   sized.height = GDALGetRasterYSize(source.get());
@@ -177,7 +177,7 @@ int ImportGeoTiff(const String& File, std::span<const std::string_view> Rest,
   const bool affine = GDALGetGeoTransform(source.get(), gt.data()) == CE_None;
   const int gcpCount = GDALGetGCPCount(source.get());
   if (!affine && gcpCount == 0) {
-    io.err << "zylgeo calib: " << Quote(StringToUtf8(File))
+    io.err << "zylgeo calib: " << QuoteFile(StringToUtf8(File))
            << " holds neither a geotransform nor control points\n";
     return kExitFailure;
   }

@@ -115,7 +115,7 @@ int RunImportGpkg(const ParsedArgs& parsed, Io& io) {
   const TDataset source(
       GDALOpenEx(in.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
   if (!source)
-    return Fail("import-gpkg", "cannot read " + Quote(in) + GdalReason(), io, kExitFailure);
+    return Fail("import-gpkg", "cannot read " + QuoteFile(in) + GdalReason(), io, kExitFailure);
   std::vector<std::string> args{"-f", "GeoJSON", "-t_srs", "EPSG:4326"};
   if (const auto layer = parsed.Value("layer")) {
     args.emplace_back(*layer);

@@ -28,6 +28,7 @@
 #include "tools/zylgeo/cli_args.h"
 #include "tools/zylgeo/cli_points.h"
 #include "tools/zylgeo/geo_common.h"
+#include "tools/zylgeo/gui_runtime.h"
 
 namespace zyl::cli {
 
@@ -444,6 +445,7 @@ int RunBuild(const ParsedArgs& parsed, Io& io) {
 const OptionSpec kAtlasOptions[] = {{"data", 0, true}, {"earth", 0, true}};
 
 int RunAtlas(Args args, Io& io) {
+  ProvideQtRuntimeFolder();
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kAtlasOptions, parsed, error)) return UsageError("atlas", error, io);

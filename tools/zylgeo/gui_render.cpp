@@ -19,6 +19,7 @@
 #include "tools/zylgeo/geo_common.h"
 #include "tools/zylgeo/gui_captions.h"
 #include "tools/zylgeo/gui_png.h"
+#include "tools/zylgeo/gui_runtime.h"
 
 namespace zyl::cli {
 
@@ -137,7 +138,7 @@ bool ReadRequest(const ParsedArgs& Parsed, TRequest& R, std::string& Error) {
     R.landmarks = *l;
     R.landmarkFormat = LandMarkFileFormat(Utf8ToString(*l));
     if (R.landmarkFormat == lffUnknown) {
-      Error = "unknown landmark file format of " + Quote(*l) +
+      Error = "unknown landmark file format of " + QuoteFile(*l) +
               " (known extensions: .xml, .gpx, .geojson, .json)";
       return false;
     }
@@ -160,7 +161,7 @@ void FindImageBesideCalibration(const String& CalibFile, String& FileName) {
 bool LoadMap(TGeoMap& Map, const TRequest& R, Io& io) {
   const String calib = Utf8ToString(R.calib);
   if (!FileExists(calib)) {
-    io.err << "zylgeo render: cannot open " << Quote(R.calib) << '\n';
+    io.err << "zylgeo render: cannot open " << QuoteFile(R.calib) << '\n';
     return false;
   }
   Map.SetOnMapImageRequest(
@@ -181,7 +182,7 @@ bool LoadMap(TGeoMap& Map, const TRequest& R, Io& io) {
   if (!Map.LastReadFoundSet()) {
     io.err << "zylgeo render: no calibration set"
            << (R.dataId.empty() ? std::string() : " with id " + Quote(StringToUtf8(R.dataId)))
-           << " in " << Quote(R.calib) << '\n';
+           << " in " << QuoteFile(R.calib) << '\n';
     return false;
   }
   if (Map.MapImgWidth() <= 0 || Map.MapImgHeight() <= 0) {
@@ -189,7 +190,7 @@ bool LoadMap(TGeoMap& Map, const TRequest& R, Io& io) {
     if (named.empty())
       io.err << "zylgeo render: the calibration set names no map image\n";
     else
-      io.err << "zylgeo render: map image " << Quote(StringToUtf8(named))
+      io.err << "zylgeo render: map image " << QuoteFile(StringToUtf8(named))
              << " not found (nor beside the calibration file)\n";
     return false;
   }
@@ -201,13 +202,13 @@ bool LoadMap(TGeoMap& Map, const TRequest& R, Io& io) {
 bool LoadLandMarks(TGeoMap& Map, const TRequest& R, bool& Skipped, Io& io) {
   const String name = Utf8ToString(*R.landmarks);
   if (!FileExists(name)) {
-    io.err << "zylgeo render: cannot open " << Quote(*R.landmarks) << '\n';
+    io.err << "zylgeo render: cannot open " << QuoteFile(*R.landmarks) << '\n';
     return false;
   }
   TLandMarkImportResult result;
   if (R.landmarkFormat == lffLandMarkXML) {
     if (!Map.LoadLandMarks(name, u"")) {
-      io.err << "zylgeo render: no landmark set in " << Quote(*R.landmarks) << '\n';
+      io.err << "zylgeo render: no landmark set in " << QuoteFile(*R.landmarks) << '\n';
       return false;
     }
   } else if (R.landmarkFormat == lffGPX) {
@@ -269,6 +270,7 @@ int Render(TRequest& R, Io& io) {
 }
 
 int RunRender(Args args, Io& io) {
+  ProvideQtRuntimeFolder();
   ParsedArgs parsed;
   TRequest request;
   std::string error;
