@@ -391,7 +391,7 @@ void TLandMarkList::RemoveAllLandMarks() {
 // ---- private -------------------------------------------------------------------
 
 void TLandMarkList::Error(const String& Text) const {
-  throw EZYLGeoMapError(u"Component \"" + FName + u"\": " + Text);
+  throw EZYLGeoMapError(ComponentPrefix(FName) + Text);
 }
 
 void TLandMarkList::Repaint() const {
