@@ -6,10 +6,15 @@
 
 namespace zyl {
 
-void TGraphic::LoadFromFile(const String& FileName) {
+namespace {
+
+// Read(stream) on FileName opened for reading; a damaged picture or a short
+// read raises EInvalidGraphic naming the file.
+template <class F>
+auto ReadImageFile(const String& FileName, F&& Read) {
   TFileStream f(FileName, fmOpenRead);
   try {
-    LoadFromStream(&f);
+    return Read(&f);
   } catch (const EInvalidGraphic& e) {
     throw EInvalidGraphic(u"Cannot read image file \"" + FileName + u"\": " + e.Message(),
                           FileName);
@@ -19,19 +24,16 @@ void TGraphic::LoadFromFile(const String& FileName) {
   }
 }
 
+}  // namespace
+
+void TGraphic::LoadFromFile(const String& FileName) {
+  ReadImageFile(FileName, [this](TStream* S) { LoadFromStream(S); });
+}
+
 bool TGraphic::ReadSizeFromStream(TStream*, int32_t&, int32_t&) const { return false; }
 
 bool TGraphic::ReadSizeFromFile(const String& FileName, int32_t& Width, int32_t& Height) const {
-  TFileStream f(FileName, fmOpenRead);
-  try {
-    return ReadSizeFromStream(&f, Width, Height);
-  } catch (const EInvalidGraphic& e) {
-    throw EInvalidGraphic(u"Cannot read image file \"" + FileName + u"\": " + e.Message(),
-                          FileName);
-  } catch (const EStreamError& e) {
-    throw EInvalidGraphic(u"Cannot read image file \"" + FileName + u"\": " + e.Message(),
-                          FileName);
-  }
+  return ReadImageFile(FileName, [&](TStream* S) { return ReadSizeFromStream(S, Width, Height); });
 }
 
 void TGraphic::SaveToFile(const String& FileName) {

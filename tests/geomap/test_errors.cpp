@@ -17,6 +17,7 @@
 #include "platform/vcl/zyl_bitmap.h"
 #include "platform/vcl/zyl_jpeg.h"
 #include "support/zyl_zylbase.h"
+#include "tests/vcl/image_input.h"
 
 namespace zyl {
 namespace {
@@ -37,6 +38,10 @@ struct TScratch {
   }
   String Path(const char* Name) const { return Utf8ToString((dir / Name).string()); }
 };
+
+const uint8_t* Bytes(const std::string& Text) {
+  return reinterpret_cast<const uint8_t*>(Text.data());
+}
 
 // The message of the zyl::Exception Op raises; fails the test when it raises
 // nothing or something that is not one.
@@ -105,19 +110,13 @@ TEST(Errors, EveryLibraryErrorIsCaughtAsZylException) {
       {"landmark exchange", [] { NotGeoJson(u"Marks"); }},
       {"broken JPEG",
        [&] {
-         TMemoryStream s;
-         s.WriteBuffer(brokenJpeg.data(), static_cast<int64_t>(brokenJpeg.size()));
-         s.SetPosition(0);
          TJPEGImage jpeg;
-         jpeg.LoadFromStream(&s);
+         test::LoadGraphicBytes(jpeg, Bytes(brokenJpeg), brokenJpeg.size());
        }},
       {"broken BMP",
        [&] {
-         TMemoryStream s;
-         s.WriteBuffer(brokenBmp.data(), static_cast<int64_t>(brokenBmp.size()));
-         s.SetPosition(0);
          TBitmap bmp;
-         bmp.LoadFromStream(&s);
+         test::LoadGraphicBytes(bmp, Bytes(brokenBmp), brokenBmp.size());
        }},
       {"short stream",
        [] {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/geomap/geomap_view_test_util.h"
+#include "tests/geomap/landmark_overloads.h"
 
 namespace zyl::test {
 namespace {
@@ -101,25 +102,12 @@ TEST(GeoMapLandMarks, MembersReachTheListAndRepaintTheView) {
   }
 }
 
-// The view's overloads are as strict as the list's: a caption literal with
-// its colour left out is no identifier, the documented calls still compile.
-template <class View>
-concept TakesCaptionLiteralAsIdentifier = requires(View& V) {
-  V.AddLandMark(52.52, 13.40, 34, u"Berlin", 10);
-};
-template <class View>
-concept TakesStringAsIdentifier = requires(View& V, const String& Text) {
-  V.AddLandMark(52.52, 13.40, 34, Text, 10.0);
-};
-template <class View>
-concept TakesDocumentedCalls = requires(View& V, const TLMIdentifier& Id) {
-  V.AddLandMark(52.52, 13.40, 34, u"Berlin", 10, clRed);
-  V.AddLandMark(52.52, 13.40, 34, Id, 10.0);
-  V.AddLandMark(52.52, 13.40, 34, Id, 10.0, u"Berlin", 10, clRed);
-};
+// The view's overloads are as strict as the list's.
 static_assert(!TakesCaptionLiteralAsIdentifier<TGeoMap>);
 static_assert(!TakesStringAsIdentifier<TGeoMap>);
-static_assert(TakesDocumentedCalls<TGeoMap>);
+static_assert(!TakesZeroAsIdentifier<TGeoMap>);
+static_assert(TakesCaption<TGeoMap>);
+static_assert(TakesNamedIdentifier<TGeoMap>);
 
 TEST(GeoMapLandMarks, CaptionCallStoresTheCaption) {
   MarkedMap s;

@@ -10,6 +10,7 @@
 
 #include "calib_test_util.h"
 #include "geomap/zyl_landmarks.h"
+#include "tests/geomap/landmark_overloads.h"
 
 namespace zyl {
 namespace {
@@ -204,37 +205,11 @@ TEST(LandMarkList, EachAddOverloadTakesItsFieldsAndTheRestFromTheDefault) {
   }
 }
 
-// A caption whose colour was left out, or any other text or a 0 in the
-// identifier's place, must not quietly become an identifier (a 0 would even
-// be read as a null text): only a TLMIdentifier is taken there.
-template <class List>
-concept TakesCaptionLiteralAsIdentifier = requires(List& L) {
-  L.AddLandMark(48.5, 9.25, 0, u"Paris", 10);
-};
-template <class List>
-concept TakesStringAsIdentifier = requires(List& L, const String& Text) {
-  L.AddLandMark(48.5, 9.25, 0, Text, 10.0);
-};
-template <class List>
-concept TakesZeroAsIdentifier = requires(List& L) {
-  L.AddLandMark(48.5, 9.25, 0, 0, 10.0);
-};
-template <class List>
-concept TakesCaption = requires(List& L, const String& Text) {
-  L.AddLandMark(48.5, 9.25, 0, u"Paris", 10, 0x0000FF);
-  L.AddLandMark(48.5, 9.25, 0, Text, 10, 0x0000FF);
-};
-template <class List>
-concept TakesNamedIdentifier = requires(List& L, const TLMIdentifier& Id) {
-  L.AddLandMark(48.5, 9.25, 0, Id, 10.0);
-  L.AddLandMark(48.5, 9.25, 0, TLMIdentifier(u"P-1"), 10);
-  L.AddLandMark(48.5, 9.25, 0, Id, 10.0, u"Paris", 10, 0x0000FF);
-};
-static_assert(!TakesCaptionLiteralAsIdentifier<TLandMarkList>);
-static_assert(!TakesStringAsIdentifier<TLandMarkList>);
-static_assert(!TakesZeroAsIdentifier<TLandMarkList>);
-static_assert(TakesCaption<TLandMarkList>);
-static_assert(TakesNamedIdentifier<TLandMarkList>);
+static_assert(!test::TakesCaptionLiteralAsIdentifier<TLandMarkList>);
+static_assert(!test::TakesStringAsIdentifier<TLandMarkList>);
+static_assert(!test::TakesZeroAsIdentifier<TLandMarkList>);
+static_assert(test::TakesCaption<TLandMarkList>);
+static_assert(test::TakesNamedIdentifier<TLandMarkList>);
 
 TEST(LandMarkList, CaptionCallStoresTheCaptionAndNoIdentifier) {
   TLandMarkList list;
